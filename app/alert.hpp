@@ -1,0 +1,17 @@
+// The fatal alert that ends every failed run.
+#pragma once
+
+#include <string>
+
+#include "platform/dialog.hpp"
+
+namespace kestrune::app {
+
+// The alert titled "远程电脑" with `body` and its single dismiss button.
+platform::Dialog fatalAlert(const std::string& body);
+
+// Shows the fatal alert and ends the process with status 1, however the
+// alert is dismissed.
+[[noreturn]] void alertAndQuit(const std::string& body);
+
+}  // namespace kestrune::app

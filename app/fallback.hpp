@@ -1,0 +1,21 @@
+// What a launch without any link or file does.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace kestrune::app {
+
+inline constexpr const char* kNoLinkText = "请在网站「我的电脑」里点「连接」。";
+
+struct FallbackAction {
+  enum class Kind { Nothing, OpenWebsite, Alert };
+  Kind kind;
+  std::string address;  // the website, for OpenWebsite
+};
+
+// Nothing once an open event has been handled; else the website when the
+// setting is a valid address whose scheme begins with "http", else the alert.
+FallbackAction decideFallback(bool handled, const std::optional<std::string>& website);
+
+}  // namespace kestrune::app

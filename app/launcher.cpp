@@ -1,0 +1,17 @@
+#include "app/launcher.hpp"
+
+#include "app/delegate.hpp"
+#include "platform/main_loop.hpp"
+
+namespace kestrune::app {
+
+int runLauncher(const std::vector<std::string>& arguments) {
+  Delegate delegate;
+  const std::vector<OpenItem> event = openEventFrom(arguments);
+  platform::runWhenIdle([&delegate] { delegate.applicationDidFinishLaunching(); });
+  if (!event.empty()) platform::runWhenIdle([&delegate, event] { delegate.openURLs(event); });
+  platform::runMainLoop();
+  return 0;
+}
+
+}  // namespace kestrune::app

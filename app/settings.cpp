@@ -1,0 +1,26 @@
+#include "app/settings.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/files.hpp"
+#include "platform/paths.hpp"
+
+namespace kestrune::app {
+
+std::optional<std::string> settingFrom(std::string_view document, std::string_view key) {
+  const auto settings = nlohmann::json::parse(document, nullptr, false);
+  if (!settings.is_object()) return std::nullopt;
+  const auto found = settings.find(key);
+  if (found == settings.end() || !found->is_string()) return std::nullopt;
+  return found->get<std::string>();
+}
+
+std::optional<std::string> plistValue(std::string_view key) {
+  const auto root = platform::bundleRoot();
+  if (!root) return std::nullopt;
+  const auto document = platform::readFile(platform::joinPath(*root, "Info.json"));
+  if (!document) return std::nullopt;
+  return settingFrom(*document, key);
+}
+
+}  // namespace kestrune::app

@@ -1,0 +1,74 @@
+#include "app/text.hpp"
+
+#include <optional>
+
+namespace kestrune::text {
+namespace {
+
+struct Decoded {
+  char32_t code;
+  std::size_t length;  // bytes consumed
+};
+
+// Decodes one UTF-8 sequence at the start of `s`; nothing when it is not a
+// valid, shortest-form sequence of a scalar value.
+std::optional<Decoded> decodeOne(std::string_view s) {
+  const auto b0 = static_cast<unsigned char>(s[0]);
+  if (b0 < 0x80) return Decoded{b0, 1};
+  std::size_t length = 0;
+  char32_t code = 0;
+  char32_t minimum = 0;
+  if ((b0 & 0xE0) == 0xC0) {
+    length = 2, code = b0 & 0x1F, minimum = 0x80;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    length = 3, code = b0 & 0x0F, minimum = 0x800;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    length = 4, code = b0 & 0x07, minimum = 0x10000;
+  } else {
+    return std::nullopt;
+  }
+  if (s.size() < length) return std::nullopt;
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if ((b & 0xC0) != 0x80) return std::nullopt;
+    code = (code << 6) | (b & 0x3F);
+  }
+  if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+    return std::nullopt;
+  }
+  return Decoded{code, length};
+}
+
+// Calls `visit` with every character; an invalid byte is passed as U+FFFD.
+template <typename Visit>
+void forEachChar(std::string_view utf8, Visit visit) {
+  while (!utf8.empty()) {
+    const auto decoded = decodeOne(utf8).value_or(Decoded{0xFFFD, 1});
+    visit(decoded.code);
+    utf8.remove_prefix(decoded.length);
+  }
+}
+
+}  // namespace
+
+std::size_t utf16Length(std::string_view utf8) {
+  std::size_t units = 0;
+  forEachChar(utf8, [&](char32_t c) { units += c >= 0x10000 ? 2 : 1; });
+  return units;
+}
+
+bool isNewline(char32_t c) {
+  return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+bool containsNewline(std::string_view utf8) {
+  bool found = false;
+  forEachChar(utf8, [&](char32_t c) { found = found || isNewline(c); });
+  return found;
+}
+
+bool onlyCharsFrom(std::string_view text, std::string_view allowed) {
+  return text.find_first_not_of(allowed) == std::string_view::npos;
+}
+
+}  // namespace kestrune::text

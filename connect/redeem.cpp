@@ -1,0 +1,42 @@
+#include "connect/redeem.hpp"
+
+#include "app/alert.hpp"
+#include "app/settings.hpp"
+#include "connect/details.hpp"
+#include "platform/uri.hpp"
+
+namespace kestrune::connect {
+
+std::optional<std::string> redemptionAddress(const std::optional<std::string>& apiBase) {
+  if (!apiBase) return std::nullopt;
+  std::string address = *apiBase + "/api/connect/redeem";
+  const auto parts = platform::parseUri(address);
+  if (!parts) return std::nullopt;
+  if (parts->scheme == "https") return address;
+  if (parts->scheme == "http" && parts->host == "127.0.0.1") return address;
+  return std::nullopt;
+}
+
+platform::HttpRequest redemptionRequest(const std::string& address, const std::string& token) {
+  return {address, "application/json", nlohmann::json{{"token", token}}.dump()};
+}
+
+Verdict judgeAnswer(const platform::HttpAnswer& answer) {
+  if (answer.failed || !answer.body) return Alert{kUnreachableAlert};
+  auto object = nlohmann::json::parse(*answer.body, nullptr, false);
+  if (!object.is_object()) return Alert{kContentAlert};
+  if (answer.status == 200) return object;
+  const auto error = object.find("error");
+  if (error != object.end() && error->is_string()) return Alert{error->get<std::string>()};
+  return Alert{kRefusalAlert};
+}
+
+void launchWithToken(const std::string& token) {
+  const auto address = redemptionAddress(app::plistValue(app::kApiSetting));
+  if (!address) app::alertAndQuit(kConfigAlert);
+  const Verdict verdict = judgeAnswer(platform::postJson(redemptionRequest(*address, token)));
+  if (const auto* alert = std::get_if<Alert>(&verdict)) app::alertAndQuit(alert->text);
+  connectWithDetails(std::get<nlohmann::json>(verdict));
+}
+
+}  // namespace kestrune::connect

@@ -1,0 +1,65 @@
+#include "launch/fixed_args.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include "app/text.hpp"
+#include "platform/files.hpp"
+#include "platform/paths.hpp"
+
+namespace kestrune::launch {
+
+int displayHeight(const std::optional<platform::Frame>& screen) {
+  const platform::Frame frame = screen.value_or(platform::Frame{});
+  if (!(frame.width > 0)) return 800;
+  const double half = std::trunc(frame.height * 1280.0 / frame.width * 0.5);
+  // No screen is that tall; a frame that would overflow counts as unusable.
+  if (!(std::abs(half) < std::numeric_limits<int>::max() / 2)) return 800;
+  return static_cast<int>(half) * 2;
+}
+
+bool isShareablePath(const std::string& path) {
+  return path.find(',') == std::string::npos && !text::containsNewline(path);
+}
+
+std::vector<std::string> fixedArgsFor(int height,
+                                      const std::optional<std::string>& transferFolder) {
+  std::vector<std::string> args{
+      "/size:1280x" + std::to_string(height),
+      "/smart-sizing",
+      "/network:lan",
+      "/gfx:AVC420",
+      "/sound",
+      "/clipboard",
+      "+multitransport",
+      "/sec:nla",
+      "+auto-reconnect",
+      "/auto-reconnect-max-retries:15",
+      "/log-level:WARN",
+  };
+  if (transferFolder) args.push_back("/drive:本机传文件," + *transferFolder);
+  return args;
+}
+
+std::optional<std::string> transferFolder() {
+  const auto downloads = platform::downloadsFolder();
+  if (!downloads) return std::nullopt;
+  std::string path = platform::joinPath(*downloads, kTransferFolderName);
+  switch (platform::entryAt(path)) {
+    case platform::Entry::Folder:
+      break;
+    case platform::Entry::Other:
+      return std::nullopt;
+    case platform::Entry::Missing:
+      if (!platform::makeFolders(path)) return std::nullopt;
+      break;
+  }
+  if (!isShareablePath(path)) return std::nullopt;
+  return path;
+}
+
+std::vector<std::string> fixedArgs() {
+  return fixedArgsFor(displayHeight(platform::mainScreenFrame()), transferFolder());
+}
+
+}  // namespace kestrune::launch

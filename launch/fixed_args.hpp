@@ -1,0 +1,34 @@
+// The arguments that every start of the RDP client carries.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/screen.hpp"
+
+namespace kestrune::launch {
+
+// Name of the transfer folder in the user's Downloads folder.
+inline constexpr const char* kTransferFolderName = "远程电脑传文件";
+
+// The remote desktop's height for a width of 1280, from the screen's aspect
+// ratio, always even; 800 without a usable screen.
+int displayHeight(const std::optional<platform::Frame>& screen);
+
+// True when the transfer folder's path can stand in the drive argument: it
+// holds no comma and no newline character.
+bool isShareablePath(const std::string& path);
+
+// The eleven fixed arguments, then the drive argument when `transferFolder`
+// is given.
+std::vector<std::string> fixedArgsFor(int height, const std::optional<std::string>& transferFolder);
+
+// The transfer folder, created when missing; nothing when it cannot be
+// shared.
+std::optional<std::string> transferFolder();
+
+// `fixedArgsFor` this computer's main screen and transfer folder.
+std::vector<std::string> fixedArgs();
+
+}  // namespace kestrune::launch
