@@ -1,0 +1,172 @@
+#include "connect_support.hpp"
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace kestrune::connect_test {
+
+std::string token(std::size_t length) {
+  static constexpr std::string_view kAlphabet =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_";
+  std::string text;
+  for (std::size_t i = 0; i < length; ++i) text.push_back(kAlphabet[i % kAlphabet.size()]);
+  return text;
+}
+
+std::string linkFor(const std::string& token) {
+  return "kestrune://connect?t=" + token;
+}
+
+nlohmann::json goodDetails(const std::string& host) {
+  return {{"host", host},
+          {"port", 3390},
+          {"username", "OFFICE\\li.lei"},
+          {"password", "pa ss,\"word\"中文"},
+          {"name", "办公室电脑"}};
+}
+
+Bundle bundleFor(const std::string& api) {
+  return Bundle(
+      Bundle::infoWith({{"KestruneWeb", "https://kestrune.example/"}, {"KestruneAPI", api}}));
+}
+
+std::vector<std::string> headlessFixedArgs(const Bundle& bundle) {
+  return {
+      "/size:1280x800",  "/smart-sizing",
+      "/network:lan",    "/gfx:AVC420",
+      "/sound",          "/clipboard",
+      "+multitransport", "/sec:nla",
+      "+auto-reconnect", "/auto-reconnect-max-retries:15",
+      "/log-level:WARN", "/drive:本机传文件," + (bundle.downloads() / "远程电脑传文件").string()};
+}
+
+int deadPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+    throw std::runtime_error("cannot find a free port");
+  }
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+std::string tokenOf(const nlohmann::json& request) {
+  const auto body = nlohmann::json::parse(request.value("body", ""), nullptr, false);
+  return body.is_object() ? body.value("token", "") : "";
+}
+
+bool shell(const std::string& command) {
+  const std::string quiet = "PATH=/usr/sbin:/sbin:/usr/bin:/bin; (" + command + ") >/dev/null 2>&1";
+  return std::system(quiet.c_str()) == 0;
+}
+
+Certificate makeCa(const fs::path& folder) {
+  Certificate ca{folder / "ca.pem", folder / "ca.key"};
+  if (!shell("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=KestruneTestCA"
+             " -keyout " +
+             ca.key.string() + " -out " + ca.cert.string())) {
+    throw std::runtime_error("openssl could not make the CA");
+  }
+  return ca;
+}
+
+Certificate makeServerCert(const fs::path& folder, const std::string& name,
+                           const std::string& subjectAltName, const std::optional<Certificate>& ca,
+                           bool expired) {
+  Certificate made{folder / (name + ".pem"), folder / (name + ".key")};
+  const std::string subject = " -subj /CN=" + name;
+  const std::string days = expired ? " -days -1" : " -days 2";
+  bool ok = false;
+  if (!ca) {
+    ok = shell("openssl req -x509 -newkey rsa:2048 -nodes" + days + subject + " -addext " +
+               "subjectAltName=" + subjectAltName + " -keyout " + made.key.string() + " -out " +
+               made.cert.string());
+  } else {
+    const fs::path request = folder / (name + ".csr");
+    const fs::path extensions = folder / (name + ".ext");
+    harness::writeFile(extensions, "subjectAltName=" + subjectAltName + "\n");
+    ok = shell("openssl req -newkey rsa:2048 -nodes" + subject + " -keyout " + made.key.string() +
+               " -out " + request.string()) &&
+         shell("openssl x509 -req -in " + request.string() + " -CA " + ca->cert.string() +
+               " -CAkey " + ca->key.string() + " -CAcreateserial" + days + " -extfile " +
+               extensions.string() + " -out " + made.cert.string());
+  }
+  if (!ok) throw std::runtime_error("openssl could not make the certificate " + name);
+  return made;
+}
+
+nlohmann::json inChild(int flags, const std::function<nlohmann::json()>& body) {
+  int channel[2];
+  if (pipe2(channel, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  const pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    nlohmann::json result;
+    try {
+      if (unshare(flags) != 0) throw std::runtime_error("unshare failed");
+      if ((flags & CLONE_NEWNS) != 0 &&
+          mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        throw std::runtime_error("cannot make the mounts private");
+      }
+      result = body();
+    } catch (const std::exception& error) {
+      result = {{"error", error.what()}};
+    }
+    const std::string text = result.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    for (std::size_t done = 0; done < text.size();) {
+      const ssize_t n = write(channel[1], text.data() + done, text.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    _exit(0);
+  }
+  close(channel[1]);
+  std::string text;
+  char chunk[4096];
+  for (ssize_t n; (n = read(channel[0], chunk, sizeof chunk)) > 0;) {
+    text.append(chunk, static_cast<std::size_t>(n));
+  }
+  close(channel[0]);
+  waitpid(child, nullptr, 0);
+  auto result = nlohmann::json::parse(text, nullptr, false);
+  if (result.is_discarded()) return {{"error", "the child died"}};
+  return result;
+}
+
+nlohmann::json describe(const Outcome& run, const Bundle& bundle) {
+  nlohmann::json result{{"exit", run.exitStatus}, {"timedOut", run.timedOut}, {"err", run.err}};
+  if (const auto record = bundle.clientRecord()) {
+    result["handover"] = harness::handoverArgs(record->handover);
+  }
+  return result;
+}
+
+void makeInterface(const std::string& name) {
+  const std::string peer = name == "kpeer0" ? "kpeer1" : "kpeer0";
+  const bool ok = shell("ip link set lo up") &&
+                  shell("ip link add " + name + " type veth peer name " + peer) &&
+                  shell("ip addr add 192.0.2.1/24 dev " + name) &&
+                  shell("ip -6 addr add 2001:db8::1/64 dev " + name + " nodad") &&
+                  shell("ip link set " + name + " up") && shell("ip link set " + peer + " up");
+  if (!ok) throw std::runtime_error("cannot make the interface " + name);
+}
+
+std::string rootSkipReason() {
+  if (geteuid() != 0) return "needs root, for namespaces of its own";
+  if (!shell("command -v ip")) return "needs ip (iproute2)";
+  return "";
+}
+
+}  // namespace kestrune::connect_test

@@ -1,0 +1,81 @@
+// Shared pieces of the connect-link process tests: links, answers, bundles
+// pointed at an API, certificates, and children run in namespaces of their
+// own.
+#pragma once
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/process/harness.hpp"
+
+namespace kestrune::connect_test {
+
+using harness::Bundle;
+using harness::Outcome;
+namespace fs = std::filesystem;
+
+inline constexpr const char* kLinkAlert = "连接链接不正确，请回网站重新点「连接」。";
+inline constexpr const char* kConfigAlert = "软件配置有误（接口地址），请联系客服。";
+inline constexpr const char* kUnreachableAlert = "连不上服务器，请检查网络后回网站重新点「连接」。";
+inline constexpr const char* kContentAlert = "服务器返回的内容不正确，请联系客服。";
+inline constexpr const char* kRefusalAlert = "连接失败，请回网站重新点「连接」。";
+inline constexpr const char* kDetailsAlert = "服务器返回的连接信息不正确，请联系客服。";
+inline constexpr const char* kStartAlert = "无法启动远程桌面组件。";
+inline constexpr const char* kWarningBody =
+    "检测到这台电脑开着代理、VPN 或加速器，连接会绕路，画面更卡。\n\n"
+    "连接时请先关掉代理、VPN 或加速器软件，我们的线路国内直连就通，开着反而更慢。";
+
+// A valid token of `length` characters, cycling through the whole alphabet.
+std::string token(std::size_t length);
+
+std::string linkFor(const std::string& token);
+
+// A status-200 answer whose details pass every check; the host defaults to a
+// loopback address, whose route never leaves through a tunnel.
+nlohmann::json goodDetails(const std::string& host = "127.0.0.2");
+
+// A bundle whose Info.json names `api` as the API base address.
+Bundle bundleFor(const std::string& api);
+
+// The fixed arguments of a headless run in `bundle`.
+std::vector<std::string> headlessFixedArgs(const Bundle& bundle);
+
+// A port on 127.0.0.1 on which nothing listens.
+int deadPort();
+
+// The token that a recorded request carried in its body, or "".
+std::string tokenOf(const nlohmann::json& request);
+
+// Runs a shell command; true when it exits with status 0.
+bool shell(const std::string& command);
+
+// A certificate and key made with openssl in `folder`. With `ca`, the
+// certificate is signed by that CA; else it is self-signed.
+struct Certificate {
+  fs::path cert;
+  fs::path key;
+};
+Certificate makeCa(const fs::path& folder);
+Certificate makeServerCert(const fs::path& folder, const std::string& name,
+                           const std::string& subjectAltName, const std::optional<Certificate>& ca,
+                           bool expired = false);
+
+// Runs `body` in a forked child after unshare(`flags`) and answers what it
+// returned; {"error": …} when it threw or died. With CLONE_NEWNS the child's
+// mounts are made private first, so that nothing reaches the system's.
+nlohmann::json inChild(int flags, const std::function<nlohmann::json()>& body);
+
+// What one launcher run left, as JSON that crosses the child boundary.
+nlohmann::json describe(const Outcome& run, const Bundle& bundle);
+
+// In a new network namespace: brings lo up and makes a veth pair whose first
+// end is `name`, holding 192.0.2.1/24 and 2001:db8::1/64.
+void makeInterface(const std::string& name);
+
+// "" when the test may run; else the reason to skip.
+std::string rootSkipReason();
+
+}  // namespace kestrune::connect_test
