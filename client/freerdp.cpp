@@ -1,0 +1,75 @@
+#include "client/freerdp.hpp"
+
+namespace kestrune::client {
+namespace {
+
+constexpr std::string_view kPasswordPrefix = "/p:";
+
+std::vector<std::string> searchFolders(std::string_view searchPath) {
+  std::vector<std::string> folders;
+  for (;;) {
+    const std::size_t end = searchPath.find(':');
+    const std::string_view folder = searchPath.substr(0, end);
+    folders.emplace_back(folder.empty() ? "." : folder);
+    if (end == std::string_view::npos) return folders;
+    searchPath.remove_prefix(end + 1);
+  }
+}
+
+}  // namespace
+
+std::optional<Program> findProgram(std::string_view searchPath,
+                                   const std::function<bool(const std::string&)>& isExecutable) {
+  const std::vector<std::string> folders = searchFolders(searchPath);
+  for (const Candidate& candidate : kCandidates) {
+    for (const std::string& folder : folders) {
+      std::string path = folder.ends_with('/') ? folder : folder + "/";
+      path += candidate.name;
+      if (isExecutable(path)) return Program{path, candidate.generation};
+    }
+  }
+  return std::nullopt;
+}
+
+std::string candidateNames() {
+  std::string names;
+  for (const Candidate& candidate : kCandidates) {
+    if (!names.empty()) names += ", ";
+    names += candidate.name;
+  }
+  return names;
+}
+
+bool isCertificateArgument(const std::string& arg) {
+  if (arg.empty() || (arg[0] != '/' && arg[0] != '+' && arg[0] != '-')) return false;
+  const std::string_view name = std::string_view(arg).substr(1);
+  if (name == "cert" || name.starts_with("cert-")) return true;
+  return arg[0] == '/' && name.starts_with("cert:");
+}
+
+std::vector<std::string> withCertificatePolicy(std::vector<std::string> args) {
+  for (const auto& arg : args) {
+    if (isCertificateArgument(arg)) return args;
+  }
+  args.emplace_back("/cert:tofu");
+  return args;
+}
+
+std::vector<std::string> freeRdp3Argv(const std::string& program, int listFd) {
+  return {program, std::string("/args-from:fd:") + std::to_string(listFd)};
+}
+
+FreeRdp2Command freeRdp2Command(const std::string& program, const std::vector<std::string>& args) {
+  FreeRdp2Command command{{program}, std::nullopt};
+  for (const auto& arg : args) {
+    if (arg.starts_with(kPasswordPrefix)) {
+      command.input = arg.substr(kPasswordPrefix.size()) + "\n";
+    } else {
+      command.argv.push_back(arg);
+    }
+  }
+  if (command.input) command.argv.emplace_back("/from-stdin:force");
+  return command;
+}
+
+}  // namespace kestrune::client

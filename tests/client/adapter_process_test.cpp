@@ -1,0 +1,268 @@
+// The built adapter run as the launcher runs it, with fake FreeRDP clients
+// first on PATH that record their argument vector, environment, standard
+// input and the list they read, and a fake exit hook.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <chrono>
+#include <thread>
+
+#include "tests/process/harness.hpp"
+
+namespace kestrune::harness {
+namespace {
+
+using namespace std::chrono_literals;
+using Args = std::vector<std::string>;
+
+constexpr const char* kPassword = "Kx9!pass word#42";
+
+constexpr const char* kFakeClient = R"(#!/bin/sh
+# A fake FreeRDP client: records what it was given, then ends as FAKE_END says.
+rec="$FAKE_RECORD/${0##*/}"
+/bin/mkdir -p "$rec"
+for arg in "$@"; do printf '%s\n' "$arg"; done > "$rec/argv"
+/bin/cat /proc/$$/environ > "$rec/environ"
+case "$1" in
+  /args-from:fd:*) eval "/bin/cat <&${1#/args-from:fd:}" > "$rec/list" ;;
+esac
+/bin/cat > "$rec/stdin"
+case "$FAKE_END" in
+  signal) kill -KILL $$ ;;
+  sleep) echo $$ > "$rec/pid"; exec /bin/sleep 30 ;;
+esac
+exit "${FAKE_END:-0}"
+)";
+
+constexpr const char* kFakeHook = R"(#!/bin/sh
+for arg in "$@"; do printf '%s\n' "$arg"; done > "$FAKE_RECORD/hook"
+/bin/cat /proc/$$/environ > "$FAKE_RECORD/hook-environ"
+)";
+
+Args sessionList() {
+  return {"/v:127.0.0.1:3389",        "/u:alice",       std::string("/p:") + kPassword,
+          "/title:远程电脑 - 测试机", "/size:1280x800", "/sec:nla"};
+}
+
+std::string lines(const Args& args) {
+  std::string text;
+  for (const auto& arg : args) text += arg + "\n";
+  return text;
+}
+
+void writeExecutable(const fs::path& path, const std::string& text) {
+  writeFile(path, text);
+  fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+}
+
+class Adapter : public ::testing::Test {
+ protected:
+  Adapter() {
+    fs::create_directories(bin());
+    fs::create_directories(record());
+    writeExecutable(hook(), kFakeHook);
+  }
+
+  fs::path bin() const { return dir_.path() / "bin"; }
+  fs::path record() const { return dir_.path() / "record"; }
+  fs::path hook() const { return dir_.path() / "hook"; }
+  fs::path recorded(const std::string& client, const std::string& what) const {
+    return record() / client / what;
+  }
+  void installFake(const std::string& name) const { writeExecutable(bin() / name, kFakeClient); }
+
+  Env environment(const Env& extra) const {
+    Env env{{"PATH", bin().string()},
+            {"KESTRUNE_EXIT_HOOK", hook().string()},
+            {"KESTRUNE_START", "1700000000"},
+            {"FAKE_RECORD", record().string()}};
+    for (const auto& [name, value] : extra) env[name] = value;
+    return env;
+  }
+
+  // Runs the adapter with `bytes` waiting in the descriptor it is named,
+  // as the launcher leaves them.
+  Outcome run(const std::string& bytes, const Env& extra = {}) const {
+    const int fd = listDescriptor(bytes);
+    Outcome outcome = runProgram(KESTRUNE_CLIENT_ADAPTER, {"/args-from:fd:" + std::to_string(fd)},
+                                 environment(extra), 20s);
+    close(fd);
+    return outcome;
+  }
+
+  static int listDescriptor(const std::string& bytes) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    fcntl(ends[1], F_SETPIPE_SZ, 1 << 17);
+    if (write(ends[1], bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+      throw std::runtime_error("write");
+    }
+    close(ends[1]);
+    fcntl(ends[0], F_SETFD, 0);
+    return ends[0];
+  }
+
+  std::optional<Args> hookArgs() const {
+    if (!fs::exists(record() / "hook")) return std::nullopt;
+    return handoverArgs(readFile(record() / "hook"));
+  }
+
+ private:
+  TempDir dir_;
+};
+
+TEST_F(Adapter, FreeRdp3GetsTheWholeListThroughADescriptor) {
+  installFake("xfreerdp");
+  installFake("sdl-freerdp3");
+  const Outcome outcome = run(lines(sessionList()), {{"FAKE_END", "147"}});
+  EXPECT_FALSE(outcome.timedOut) << "the list's pipe must reach its end without waiting";
+  const Args argv = handoverArgs(readFile(recorded("sdl-freerdp3", "argv")));
+  ASSERT_EQ(argv.size(), 1u) << outcome.err;
+  EXPECT_TRUE(argv[0].starts_with("/args-from:fd:")) << argv[0];
+  Args expected = sessionList();
+  expected.push_back("/cert:tofu");
+  EXPECT_EQ(handoverArgs(readFile(recorded("sdl-freerdp3", "list"))), expected);
+  EXPECT_FALSE(fs::exists(record() / "xfreerdp")) << "FreeRDP 3 is preferred";
+  EXPECT_EQ(readFile(recorded("sdl-freerdp3", "environ")).find(kPassword), std::string::npos);
+  EXPECT_EQ(hookArgs(), (Args{"--exited", "147"}));
+}
+
+TEST_F(Adapter, FreeRdp2GetsThePasswordOnStandardInputOnly) {
+  installFake("xfreerdp");
+  const Outcome outcome = run(lines(sessionList()), {{"FAKE_END", "131"}});
+  EXPECT_FALSE(outcome.timedOut);
+  const Args argv = handoverArgs(readFile(recorded("xfreerdp", "argv")));
+  EXPECT_EQ(argv, (Args{"/v:127.0.0.1:3389", "/u:alice", "/title:远程电脑 - 测试机",
+                        "/size:1280x800", "/sec:nla", "/cert:tofu", "/from-stdin:force"}))
+      << outcome.err;
+  EXPECT_EQ(readFile(recorded("xfreerdp", "stdin")), std::string(kPassword) + "\n");
+  EXPECT_EQ(readFile(recorded("xfreerdp", "argv")).find(kPassword), std::string::npos);
+  EXPECT_EQ(readFile(recorded("xfreerdp", "environ")).find(kPassword), std::string::npos);
+  EXPECT_EQ(hookArgs(), (Args{"--exited", "131"}));
+}
+
+TEST_F(Adapter, ConnectionFileKeepsStandardInputAndAGivenCertificatePolicy) {
+  installFake("xfreerdp");
+  const Args list{"/home/u/last.rdp", "/cert:ignore", "/sound"};
+  run(lines(list));
+  EXPECT_EQ(handoverArgs(readFile(recorded("xfreerdp", "argv"))), list);
+  EXPECT_EQ(readFile(recorded("xfreerdp", "stdin")), "") << "stdin stays the adapter's own";
+  EXPECT_EQ(hookArgs(), (Args{"--exited", "0"}));
+}
+
+TEST_F(Adapter, HookRunsInTheEnvironmentTheAdapterReceived) {
+  installFake("xfreerdp");
+  run(lines(sessionList()), {{"EXTRA_SETTING", "kept"}});
+  const std::string environ = readFile(record() / "hook-environ");
+  for (const char* entry : {"KESTRUNE_START=1700000000", "EXTRA_SETTING=kept"}) {
+    EXPECT_NE(environ.find(std::string(entry) + '\0'), std::string::npos) << entry;
+  }
+  EXPECT_EQ(environ.find(kPassword), std::string::npos);
+}
+
+TEST_F(Adapter, SignalledClientRunsNoHook) {
+  installFake("xfreerdp");
+  const Outcome outcome = run(lines(sessionList()), {{"FAKE_END", "signal"}});
+  EXPECT_TRUE(fs::exists(recorded("xfreerdp", "argv")));
+  EXPECT_EQ(hookArgs(), std::nullopt);
+  EXPECT_EQ(outcome.exitStatus, 128 + SIGKILL);
+}
+
+TEST_F(Adapter, NoFreeRdpGivesAMessageAndTheHookWith127) {
+  const Outcome outcome = run(lines(sessionList()));
+  EXPECT_NE(outcome.err.find("no FreeRDP client found on PATH"), std::string::npos) << outcome.err;
+  EXPECT_EQ(hookArgs(), (Args{"--exited", "127"}));
+}
+
+TEST_F(Adapter, WithoutAHookEndsWithTheClientsStatus) {
+  installFake("xfreerdp");
+  const Outcome outcome =
+      run(lines(sessionList()), {{"FAKE_END", "23"}, {"KESTRUNE_EXIT_HOOK", ""}});
+  EXPECT_EQ(outcome.exitStatus, 23);
+  EXPECT_EQ(hookArgs(), std::nullopt);
+}
+
+TEST_F(Adapter, RefusesAnyOtherArgumentVector) {
+  installFake("xfreerdp");
+  const Args rows[] = {{},
+                       {"/v:host"},
+                       {"/args-from:fd:"},
+                       {"/args-from:fd:x"},
+                       {"/args-from:stdin"},
+                       {"/args-from:fd:0", "/v:host"}};
+  for (const Args& args : rows) {
+    SCOPED_TRACE(args.empty() ? "(none)" : args[0]);
+    const Outcome outcome = runProgram(KESTRUNE_CLIENT_ADAPTER, args, environment({}), 20s);
+    EXPECT_EQ(outcome.exitStatus, 2);
+    EXPECT_NE(outcome.err.find("usage: sdl-freerdp-x86_64 /args-from:fd:N"), std::string::npos)
+        << outcome.err;
+    EXPECT_FALSE(fs::exists(record() / "xfreerdp"));
+    EXPECT_EQ(hookArgs(), std::nullopt);
+  }
+}
+
+TEST_F(Adapter, RefusesADescriptorThatIsNotOpen) {
+  installFake("xfreerdp");
+  const Outcome outcome =
+      runProgram(KESTRUNE_CLIENT_ADAPTER, {"/args-from:fd:999"}, environment({}), 20s);
+  EXPECT_EQ(outcome.exitStatus, 2);
+  EXPECT_NE(outcome.err.find("cannot read the argument list from descriptor 999"),
+            std::string::npos)
+      << outcome.err;
+  EXPECT_FALSE(fs::exists(record() / "xfreerdp"));
+}
+
+bool processGone(pid_t pid) {
+  const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t close = stat.rfind(')');
+  return stat.empty() || (close != std::string::npos && stat.compare(close, 3, ") Z") == 0);
+}
+
+template <typename Condition>
+bool within(std::chrono::milliseconds limit, Condition condition) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+TEST_F(Adapter, ClientDiesWithTheAdapter) {
+  installFake("xfreerdp");
+  const int fd = listDescriptor(lines(sessionList()));
+  Env env = environment({{"FAKE_END", "sleep"}});
+  std::vector<std::string> entries;
+  for (const auto& [name, value] : env) entries.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (auto& entry : entries) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::string program = KESTRUNE_CLIENT_ADAPTER;
+  std::string argument = "/args-from:fd:" + std::to_string(fd);
+  char* argv[] = {program.data(), argument.data(), nullptr};
+  const pid_t adapter = fork();
+  ASSERT_GE(adapter, 0);
+  if (adapter == 0) {
+    const int null = open("/dev/null", O_RDONLY);
+    dup2(null, 0);
+    execve(argv[0], argv, envp.data());
+    _exit(127);
+  }
+  close(fd);
+  const fs::path pidFile = recorded("xfreerdp", "pid");
+  const bool started = within(10s, [&] { return !readFile(pidFile).empty(); });
+  kill(adapter, SIGKILL);
+  waitpid(adapter, nullptr, 0);
+  ASSERT_TRUE(started) << "the fake client did not start";
+  const pid_t client = std::stoi(readFile(pidFile));
+  const bool gone = within(5s, [&] { return processGone(client); });
+  if (!gone) kill(client, SIGKILL);
+  EXPECT_TRUE(gone) << "the client outlived the adapter";
+  EXPECT_EQ(hookArgs(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace kestrune::harness
