@@ -1,0 +1,298 @@
+// The redemption exchange through the built launcher: the request on the
+// wire, and each kind of answer the API double can give.
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+
+#include <chrono>
+
+#include "connect_support.hpp"
+
+namespace kestrune::connect_test {
+namespace {
+
+using harness::ApiServer;
+using harness::headlessAlert;
+using std::chrono::seconds;
+using std::chrono::steady_clock;
+
+TEST(Request, IsOnePostOfTheTokenAsJsonAndNeverPutsItInTheAddress) {
+  ApiServer api({"--body", goodDetails().dump()});
+  const Bundle bundle = bundleFor(api.base());
+  const std::string secret = token(64);
+  const Outcome run = bundle.run({linkFor(secret)});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  const auto requests = api.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  const auto& request = requests[0];
+  EXPECT_EQ(request["method"], "POST");
+  EXPECT_EQ(request["path"], "/api/connect/redeem");
+  EXPECT_EQ(request["target"], "/api/connect/redeem");
+  EXPECT_EQ(request["headers"].value("Content-Type", ""), "application/json");
+  EXPECT_EQ(request["body"], "{\"token\":\"" + secret + "\"}");
+  for (const auto& [name, value] : request["headers"].items()) {
+    EXPECT_EQ(value.get<std::string>().find(secret), std::string::npos) << name;
+    EXPECT_NE(name, "Cookie");
+  }
+}
+
+struct Answer {
+  const char* name;
+  std::vector<std::string> options;  // for the API double
+  std::string alert;
+};
+
+class Answers : public ::testing::TestWithParam<Answer> {};
+
+TEST_P(Answers, EndInTheirAlertAfterOneRequest) {
+  ApiServer api(GetParam().options);
+  const Bundle bundle = bundleFor(api.base());
+  const Outcome run = bundle.run({linkFor(token(20))});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.err, headlessAlert(GetParam().alert));
+  EXPECT_EQ(api.requests().size(), 1u);
+  EXPECT_FALSE(bundle.clientRecord());
+}
+
+const std::string kPage = "<!doctype html><html><body>Bad Gateway</body></html>";
+const std::string kDetails = goodDetails().dump();
+
+INSTANTIATE_TEST_SUITE_P(
+    Redemption, Answers,
+    ::testing::Values(
+        Answer{"Status500WebPage",
+               {"--status", "500", "--content-type", "text/html", "--body", kPage},
+               kContentAlert},
+        Answer{"Status200WebPage", {"--content-type", "text/html", "--body", kPage}, kContentAlert},
+        Answer{"Status200Array", {"--body", "[" + kDetails + "]"}, kContentAlert},
+        Answer{"Status200BareString", {"--body", "\"connect\""}, kContentAlert},
+        Answer{"Status200EmptyBody", {"--body", ""}, kContentAlert},
+        Answer{"Status200Truncated", {"--body", kDetails.substr(0, 20)}, kContentAlert},
+        Answer{"Status400Array", {"--status", "400", "--body", "[]"}, kContentAlert},
+        Answer{"Status400ErrorText",
+               {"--status", "400", "--body", R"({"error":"链接已失效，请回网站重新点「连接」。"})"},
+               "链接已失效，请回网站重新点「连接」。"},
+        Answer{"Status500ErrorText",
+               {"--status", "500", "--body", R"({"error":"服务器维护中"})"},
+               "服务器维护中"},
+        Answer{"Status400EmptyErrorText", {"--status", "400", "--body", R"({"error":""})"}, ""},
+        Answer{
+            "Status400ErrorNumber", {"--status", "400", "--body", R"({"error":5})"}, kRefusalAlert},
+        Answer{"Status400NoError", {"--status", "400", "--body", "{}"}, kRefusalAlert},
+        Answer{"Status201Details", {"--status", "201", "--body", kDetails}, kRefusalAlert},
+        Answer{"Status403DetailsWithError",
+               {"--status", "403", "--body", R"({"error":"无权限","host":"127.0.0.2"})"},
+               "无权限"},
+        Answer{"Status200BadDetails", {"--body", "{}"}, kDetailsAlert}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Redemption, RedirectIsNotFollowed) {
+  ApiServer target({"--body", kDetails});
+  ApiServer api(
+      {"--status", "302", "--location", target.base() + "/api/connect/redeem", "--body", kDetails});
+  const Bundle bundle = bundleFor(api.base());
+  const Outcome run = bundle.run({linkFor(token(20))});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.err, headlessAlert(kRefusalAlert));
+  EXPECT_EQ(api.requests().size(), 1u);
+  EXPECT_TRUE(target.requests().empty());
+  EXPECT_FALSE(bundle.clientRecord());
+}
+
+TEST(Redemption, Status200WithAnErrorMemberConnects) {
+  nlohmann::json answer = goodDetails();
+  answer["error"] = "ignored";
+  ApiServer api({"--body", answer.dump()});
+  const Bundle bundle = bundleFor(api.base());
+  const Outcome run = bundle.run({linkFor(token(20))});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(bundle.clientRecord());
+}
+
+TEST(Unreachable, NothingListening) {
+  const Bundle bundle = bundleFor("http://127.0.0.1:" + std::to_string(deadPort()));
+  const Outcome run = bundle.run({linkFor(token(20))});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.err, headlessAlert(kUnreachableAlert));
+  EXPECT_FALSE(bundle.clientRecord());
+}
+
+// A server that accepts and then stays silent ends in the unreachable alert
+// once 15 seconds have passed without progress: not sooner, and no hang.
+class Silent : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(Silent, EndsInTheUnreachableAlertAfterTheNoProgressTimeOut) {
+  ApiServer api(GetParam());
+  const Bundle bundle = bundleFor(api.base());
+  const auto start = steady_clock::now();
+  const Outcome run = bundle.run({linkFor(token(20))}, {}, seconds(60));
+  const auto waited = steady_clock::now() - start;
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.err, headlessAlert(kUnreachableAlert));
+  EXPECT_GE(waited, seconds(14));
+  EXPECT_LE(waited, seconds(40));
+  EXPECT_EQ(api.requests().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Unreachable, Silent,
+                         ::testing::Values(std::vector<std::string>{"--stall"},
+                                           std::vector<std::string>{"--trickle", "60"}),
+                         [](const auto& info) { return info.index == 0 ? "Stall" : "Trickle"; });
+
+// A body far larger than any answer: the launcher reads it and decides as
+// usual, in good time.
+TEST(LargeBody, WebPageGivesTheContentAlert) {
+  harness::TempDir dir;
+  const fs::path page = dir.path() / "page.html";
+  harness::writeFile(page, "<html>" + std::string(10 * 1024 * 1024, 'x') + "</html>");
+  ApiServer api({"--content-type", "text/html", "--body-file", page.string()});
+  const Bundle bundle = bundleFor(api.base());
+  const auto start = steady_clock::now();
+  const Outcome run = bundle.run({linkFor(token(20))}, {}, seconds(60));
+  EXPECT_LE(steady_clock::now() - start, seconds(20));
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.err, headlessAlert(kContentAlert));
+}
+
+TEST(LargeBody, PaddedDetailsStillConnect) {
+  harness::TempDir dir;
+  nlohmann::json answer = goodDetails();
+  answer["padding"] = std::string(10 * 1024 * 1024, 'x');
+  const fs::path body = dir.path() / "body.json";
+  harness::writeFile(body, answer.dump());
+  ApiServer api({"--body-file", body.string()});
+  const Bundle bundle = bundleFor(api.base());
+  const auto start = steady_clock::now();
+  const Outcome run = bundle.run({linkFor(token(20))}, {}, seconds(60));
+  EXPECT_LE(steady_clock::now() - start, seconds(20));
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  const auto record = bundle.clientRecord();
+  ASSERT_TRUE(record);
+  EXPECT_LT(record->handover.size(), 1000u);
+}
+
+TEST(Certificates, SelfSignedServerIsRefusedBeforeTheTokenIsSent) {
+  harness::TempDir dir;
+  const Certificate cert = makeServerCert(dir.path(), "127.0.0.1", "IP:127.0.0.1", std::nullopt);
+  ApiServer api({"--tls", cert.cert.string(), cert.key.string(), "--body", kDetails});
+  const Bundle bundle = bundleFor(api.base("https"));
+  const Outcome run = bundle.run({linkFor(token(20))});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.err, headlessAlert(kUnreachableAlert));
+  EXPECT_TRUE(api.requests().empty());
+  EXPECT_FALSE(bundle.clientRecord());
+}
+
+// Runs `body` in a mount namespace of its own, in which the system's CA
+// bundle is replaced by `ca` alone; the system's own file is not touched.
+nlohmann::json trusting(const Certificate& ca, const std::function<nlohmann::json()>& body) {
+  return inChild(CLONE_NEWNS, [&] {
+    if (mount(ca.cert.c_str(), "/etc/ssl/certs/ca-certificates.crt", nullptr, MS_BIND, nullptr) !=
+        0) {
+      throw std::runtime_error("cannot bind-mount the CA bundle");
+    }
+    return body();
+  });
+}
+
+std::string trustSkipReason() {
+  if (const auto reason = rootSkipReason(); !reason.empty()) return reason;
+  if (!fs::exists("/etc/ssl/certs/ca-certificates.crt")) return "no system CA bundle to replace";
+  return "";
+}
+
+struct TrustCase {
+  const char* name;
+  const char* commonName;
+  const char* subjectAltName;
+  bool expired;
+  bool accepted;
+};
+
+class TrustedCa : public ::testing::TestWithParam<TrustCase> {};
+
+TEST_P(TrustedCa, DecidesByTheSystemsTrustAlone) {
+  if (const auto reason = trustSkipReason(); !reason.empty()) GTEST_SKIP() << reason;
+  harness::TempDir dir;
+  const Certificate ca = makeCa(dir.path());
+  const auto& param = GetParam();
+  const Certificate cert =
+      makeServerCert(dir.path(), param.commonName, param.subjectAltName, ca, param.expired);
+  const auto result = trusting(ca, [&] {
+    ApiServer api({"--tls", cert.cert.string(), cert.key.string(), "--body", kDetails});
+    const Bundle bundle = bundleFor(api.base("https"));
+    auto outcome = describe(bundle.run({linkFor(token(20))}), bundle);
+    outcome["requests"] = api.requests().size();
+    return outcome;
+  });
+  ASSERT_FALSE(result.contains("error")) << result.dump();
+  if (param.accepted) {
+    EXPECT_EQ(result["exit"], 0) << result.dump();
+    EXPECT_EQ(result["err"], "");
+    EXPECT_EQ(result["requests"], 1);
+    EXPECT_TRUE(result.contains("handover"));
+  } else {
+    EXPECT_EQ(result["exit"], 1);
+    EXPECT_EQ(result["err"], headlessAlert(kUnreachableAlert));
+    EXPECT_EQ(result["requests"], 0);
+    EXPECT_FALSE(result.contains("handover"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Certificates, TrustedCa,
+    ::testing::Values(TrustCase{"ForTheAddress", "127.0.0.1", "IP:127.0.0.1", false, true},
+                      TrustCase{"ForAnotherHost", "other.example", "DNS:other.example", false,
+                                false},
+                      TrustCase{"Expired", "127.0.0.1", "IP:127.0.0.1", true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Proxy variables that point at a dead port: the request still goes straight
+// to the server.
+const std::vector<std::string> kProxyVariables{"http_proxy",  "https_proxy", "HTTP_PROXY",
+                                               "HTTPS_PROXY", "ALL_PROXY",   "all_proxy"};
+
+harness::Env deadProxies() {
+  const std::string proxy = "http://127.0.0.1:" + std::to_string(deadPort());
+  harness::Env env;
+  for (const auto& name : kProxyVariables) env[name] = proxy;
+  return env;
+}
+
+class Proxies : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Proxies, DoNotDivertThePlainRequest) {
+  ApiServer api({"--body", kDetails});
+  const Bundle bundle = bundleFor(api.base());
+  const std::string proxy = "http://127.0.0.1:" + std::to_string(deadPort());
+  const Outcome run = bundle.run({linkFor(token(20))}, {{GetParam(), proxy}});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(api.requests().size(), 1u);
+  EXPECT_TRUE(bundle.clientRecord());
+}
+
+INSTANTIATE_TEST_SUITE_P(Proxy, Proxies, ::testing::ValuesIn(kProxyVariables),
+                         [](const auto& info) { return info.param; });
+
+TEST(Proxy, AllVariablesTogetherDoNotDivertTheTlsRequest) {
+  if (const auto reason = trustSkipReason(); !reason.empty()) GTEST_SKIP() << reason;
+  harness::TempDir dir;
+  const Certificate ca = makeCa(dir.path());
+  const Certificate cert = makeServerCert(dir.path(), "127.0.0.1", "IP:127.0.0.1", ca);
+  const auto result = trusting(ca, [&] {
+    ApiServer api({"--tls", cert.cert.string(), cert.key.string(), "--body", kDetails});
+    const Bundle bundle = bundleFor(api.base("https"));
+    auto outcome = describe(bundle.run({linkFor(token(20))}, deadProxies()), bundle);
+    outcome["requests"] = api.requests().size();
+    return outcome;
+  });
+  ASSERT_FALSE(result.contains("error")) << result.dump();
+  EXPECT_EQ(result["exit"], 0) << result.dump();
+  EXPECT_EQ(result["requests"], 1);
+  EXPECT_TRUE(result.contains("handover"));
+}
+
+}  // namespace
+}  // namespace kestrune::connect_test
