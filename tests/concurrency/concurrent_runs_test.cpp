@@ -1,0 +1,202 @@
+// Twenty launchers started at once on the same home folder, each opening a
+// connection file of its own, while a reader keeps looking at the files they
+// share: the client's settings file and the copy "last.rdp".
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <functional>
+#include <latch>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "tests/process/harness.hpp"
+
+namespace kestrune::harness {
+namespace {
+
+constexpr int kRuns = 20;
+constexpr std::size_t kFileSize = 50 * 1024;
+
+// A connection file of about 50 KB that differs from every other one on
+// every line, so that a copy torn or mixed from two files would show.
+std::string connectionFile(int index) {
+  std::string text = "full address:s:host-" + std::to_string(index) + ".example\n";
+  for (int line = 0; text.size() < kFileSize; ++line) {
+    text += "remark:s:file " + std::to_string(index) + " line " + std::to_string(line) + " " +
+            std::string(40, static_cast<char>('a' + index % 26)) + "\n";
+  }
+  return text;
+}
+
+// Each run has its own record folder and its own Downloads folder (through
+// the desktop's user-dirs file), so that each hand-over names its run.
+struct LauncherRun {
+  fs::path file;
+  fs::path record;
+  fs::path configHome;
+  fs::path downloads;
+  Outcome outcome;
+};
+
+std::optional<ClientRecord> recordIn(const fs::path& folder) {
+  const fs::path path = folder / "record.json";
+  if (!fs::exists(path)) return std::nullopt;
+  const auto json = nlohmann::json::parse(readFile(path));
+  ClientRecord record;
+  record.argv = json.at("argv").get<std::vector<std::string>>();
+  record.handover = json.value("handover", "");
+  record.ended = json.value("ended", false);
+  record.env = json.at("env").get<Env>();
+  return record;
+}
+
+// The whole content of the file that stood at `path` when it was opened.
+std::optional<std::string> readIfPresent(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in.is_open()) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// What a reader saw while the launchers ran: how often it found each file,
+// and each kind of fault with how often it came and its first sample.
+struct Looks {
+  int settings = 0;
+  int copies = 0;
+  std::map<std::string, int> faults;
+  std::map<std::string, std::string> samples;
+
+  void fault(const std::string& kind, const std::string& bytes) {
+    if (faults[kind]++ == 0) samples[kind] = bytes.substr(0, 300);
+  }
+};
+
+class ConcurrentRuns : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int i = 0; i < kRuns; ++i) {
+      LauncherRun run;
+      const std::string name = "run-" + std::to_string(i);
+      run.file = bundle_.root() / "opened" / (name + ".rdp");
+      run.record = bundle_.root() / "records" / name;
+      run.configHome = bundle_.root() / "config" / name;
+      run.downloads = bundle_.home() / ("downloads-" + std::to_string(i));
+      writeFile(run.file, connectionFile(i));
+      fs::create_directories(run.record);
+      writeFile(run.configHome / "user-dirs.dirs",
+                "XDG_DOWNLOAD_DIR=\"$HOME/downloads-" + std::to_string(i) + "\"\n");
+      contents_.insert(readFile(run.file));
+      runs_.push_back(std::move(run));
+    }
+  }
+
+  // Starts every launcher at once and looks at the shared files until all
+  // have ended; `settingsFault` judges one look at the settings file.
+  Looks runAll(const std::function<std::string(const std::string&)>& settingsFault) {
+    std::atomic<int> running = kRuns;
+    std::latch start(kRuns + 1);
+    std::vector<std::thread> threads;
+    for (LauncherRun& run : runs_) {
+      threads.emplace_back([&, &run = run] {
+        start.arrive_and_wait();
+        run.outcome =
+            bundle_.run({run.file.string()}, {{"KESTRUNE_STANDIN_RECORD", run.record.string()},
+                                              {"XDG_CONFIG_HOME", run.configHome.string()}});
+        --running;
+      });
+    }
+    Looks looks;
+    start.arrive_and_wait();
+    const fs::path copy = bundle_.supportFolder() / "last.rdp";
+    while (running > 0) {
+      if (const auto bytes = readIfPresent(bundle_.settingsFile())) {
+        ++looks.settings;
+        if (auto fault = settingsFault(*bytes); !fault.empty()) looks.fault(fault, *bytes);
+      }
+      // Each run removes the copy before it makes its own, so the file may
+      // be missing; once opened, it must be one of the files whole.
+      if (const auto bytes = readIfPresent(copy)) {
+        ++looks.copies;
+        if (!contents_.contains(*bytes)) looks.fault("last.rdp is no opened file whole", *bytes);
+      }
+    }
+    for (auto& thread : threads) thread.join();
+    return looks;
+  }
+
+  void expectEachClientGotItsOwnHandover() const {
+    const fs::path copy = bundle_.supportFolder() / "last.rdp";
+    for (const LauncherRun& run : runs_) {
+      SCOPED_TRACE(run.file.filename().string());
+      EXPECT_EQ(run.outcome.exitStatus, 0) << run.outcome.err;
+      const auto record = recordIn(run.record);
+      ASSERT_TRUE(record);
+      ASSERT_EQ(record->argv.size(), 2u);
+      EXPECT_TRUE(record->ended);
+      const auto args = handoverArgs(record->handover);
+      ASSERT_EQ(args.size(), 13u) << record->handover;
+      EXPECT_EQ(args.front(), copy.string());
+      EXPECT_EQ(args.back(), "/drive:本机传文件," + (run.downloads / "远程电脑传文件").string());
+      EXPECT_EQ(record->env.at("KESTRUNE_STANDIN_RECORD"), run.record.string());
+    }
+    EXPECT_TRUE(contents_.contains(readFile(copy))) << "last.rdp is none of the opened files";
+  }
+
+  Bundle bundle_;
+  std::vector<LauncherRun> runs_;
+  std::set<std::string> contents_;
+};
+
+// The fault in one look at the settings file, or nothing: valid JSON, an
+// object, the two members with the launcher's values, and `kept` unchanged.
+std::string settingsFault(const std::string& bytes, const nlohmann::json& kept) {
+  const auto json = nlohmann::json::parse(bytes, nullptr, false);
+  if (!json.is_object()) return "settings not a JSON object";
+  if (json.value("SDL_ConnectionDialog", true) != false ||
+      !json.contains("UseLocalMouseScrollDirection")) {
+    return "settings without both members";
+  }
+  for (const auto& [key, value] : kept.items()) {
+    if (!json.contains(key) || json.at(key) != value) return "settings member " + key + " lost";
+  }
+  return "";
+}
+
+TEST_F(ConcurrentRuns, EveryLookFindsWholeFilesAndEveryClientItsOwnHandover) {
+  const Looks looks = runAll(
+      [](const std::string& bytes) { return settingsFault(bytes, nlohmann::json::object()); });
+  EXPECT_EQ(looks.faults, (std::map<std::string, int>{})) << testing::PrintToString(looks.samples);
+  EXPECT_GT(looks.settings, 0) << "the reader never saw the settings file";
+  EXPECT_GT(looks.copies, 0) << "the reader never saw last.rdp";
+  expectEachClientGotItsOwnHandover();
+  const auto settings = nlohmann::json::parse(readFile(bundle_.settingsFile()));
+  EXPECT_EQ(settings, (nlohmann::json{{"SDL_ConnectionDialog", false},
+                                      {"UseLocalMouseScrollDirection", true}}));
+}
+
+TEST_F(ConcurrentRuns, OtherMembersOfAPrefilledSettingsFileAreKept) {
+  // Written by another writer, compact and with the dialog on, so that
+  // every run rewrites it.
+  const nlohmann::json kept{{"Theme", "dark"},
+                            {"UseLocalMouseScrollDirection", false},
+                            {"Recent", {"a.example", "b.example"}},
+                            {"Window", {{"width", 1024}, {"height", 768}}}};
+  nlohmann::json prefilled = kept;
+  prefilled["SDL_ConnectionDialog"] = true;
+  writeFile(bundle_.settingsFile(), prefilled.dump());
+
+  const Looks looks = runAll([&](const std::string& bytes) {
+    // The prefilled file itself may still be there on the first looks.
+    if (bytes == prefilled.dump()) return std::string();
+    return settingsFault(bytes, kept);
+  });
+  EXPECT_EQ(looks.faults, (std::map<std::string, int>{})) << testing::PrintToString(looks.samples);
+  expectEachClientGotItsOwnHandover();
+  nlohmann::json expected = kept;
+  expected["SDL_ConnectionDialog"] = false;
+  EXPECT_EQ(nlohmann::json::parse(readFile(bundle_.settingsFile())), expected);
+}
+
+}  // namespace
+}  // namespace kestrune::harness
