@@ -141,6 +141,16 @@ INSTANTIATE_TEST_SUITE_P(Unreachable, Silent,
                                            std::vector<std::string>{"--trickle", "60"}),
                          [](const auto& info) { return info.index == 0 ? "Stall" : "Trickle"; });
 
+// A byte every ten seconds is progress: the exchange as a whole has no limit,
+// so the launcher is still waiting when the run is stopped after 32 seconds.
+TEST(Unreachable, SlowButSteadyServerIsWaitedFor) {
+  ApiServer api({"--trickle", "10"});
+  const Bundle bundle = bundleFor(api.base());
+  const Outcome run = bundle.run({linkFor(token(20))}, {}, seconds(32));
+  EXPECT_TRUE(run.timedOut) << run.err;
+  EXPECT_EQ(run.err, "");
+}
+
 // A body far larger than any answer: the launcher reads it and decides as
 // usual, in good time.
 TEST(LargeBody, WebPageGivesTheContentAlert) {
