@@ -1,0 +1,81 @@
+# Pieces of a local RDP server for a real session on this machine: a virtual
+# screen (Xvfb), FreeRDP's shadow server on 127.0.0.1 with NLA and a SAM file
+# made for the run, and the wait for it. Sourced by scripts/demo-session and
+# the real-session test; every wait is bounded.
+
+# Starts Xvfb on a free display; sets the variable named by $1 to the display
+# (":N") and the one named by $2 to its process id.
+start_xvfb() {
+  local -n display_out=$1 pid_out=$2
+  local fifo_dir number
+  fifo_dir=$(mktemp -d)
+  mkfifo "$fifo_dir/fd"
+  Xvfb -displayfd 3 -nolisten tcp -screen 0 "${3:-1280x800x24}" 3> "$fifo_dir/fd" \
+    > /dev/null 2>&1 &
+  pid_out=$!
+  number=
+  read -r -t 10 number < "$fifo_dir/fd" || true
+  rm -rf "$fifo_dir"
+  [ -n "$number" ] || { echo "Xvfb did not start" >&2; return 1; }
+  display_out=":$number"
+}
+
+# The NT hash of the password on standard input (MD4 of its UTF-16LE form),
+# in lower-case hex. Kept off every command line: the password is read from
+# standard input.
+nt_hash() {
+  iconv -f UTF-8 -t UTF-16LE | openssl dgst -md4 -provider default -provider legacy -r \
+    | cut -d' ' -f1
+}
+
+# Writes a SAM file for USER with the password on standard input.
+write_sam_file() {
+  local user=$1 file=$2 hash
+  hash=$(nt_hash) || return 1
+  [[ $hash =~ ^[0-9a-f]{32}$ ]] || { echo "cannot compute the NT hash (openssl legacy provider?)" >&2; return 1; }
+  (umask 077 && printf '%s:::%s:::\n' "$user" "$hash" > "$file")
+}
+
+# A TCP port on 127.0.0.1 that nothing listens on.
+free_port() {
+  local port tries
+  for tries in $(seq 50); do
+    port=$((20000 + RANDOM % 40000))
+    if ! (exec 3<> "/dev/tcp/127.0.0.1/$port") 2> /dev/null; then
+      echo "$port"
+      return 0
+    fi
+  done
+  return 1
+}
+
+# Waits up to $2 seconds for something to listen on 127.0.0.1:$1.
+wait_for_port() {
+  local port=$1 limit=$2 start=$SECONDS
+  until (exec 3<> "/dev/tcp/127.0.0.1/$port") 2> /dev/null; do
+    [ $((SECONDS - start)) -lt "$limit" ] || return 1
+    sleep 0.1
+  done
+}
+
+# Starts the shadow server of DISPLAY on 127.0.0.1:PORT with the SAM file,
+# its log in LOG; sets the variable named by $1 to its process id and waits
+# until it listens.
+start_shadow_server() {
+  local -n shadow_pid_out=$1
+  local display=$2 port=$3 sam=$4 log=$5
+  DISPLAY=$display freerdp-shadow-cli /bind-address:127.0.0.1 "/port:$port" /sec:nla \
+    "/sam-file:$sam" > "$log" 2>&1 &
+  shadow_pid_out=$!
+  wait_for_port "$port" 15 || { echo "the shadow server did not listen on $port" >&2; return 1; }
+}
+
+# What a real session needs on this machine, named as install-deps --session
+# installs it; prints what is missing.
+missing_session_tools() {
+  local tool missing=()
+  for tool in xfreerdp freerdp-shadow-cli Xvfb openssl iconv; do
+    command -v "$tool" > /dev/null || missing+=("$tool")
+  done
+  echo "${missing[*]}"
+}
