@@ -1,6 +1,8 @@
 #include "harness.hpp"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <linux/close_range.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -20,6 +22,16 @@ std::vector<char*> cStrings(std::vector<std::string>& texts) {
   for (auto& text : texts) pointers.push_back(text.data());
   pointers.push_back(nullptr);
   return pointers;
+}
+
+// Makes `fd` the descriptor `target` of an exec'd program (dup2 leaves the
+// close-on-exec flag set when the two are the same).
+void placeAt(int fd, int target) {
+  if (fd == target) {
+    fcntl(fd, F_SETFD, 0);
+  } else {
+    dup2(fd, target);
+  }
 }
 
 // Reads both pipes until they close or the deadline passes.
@@ -63,10 +75,19 @@ TempDir::~TempDir() {
   fs::remove_all(path_, ignored);
 }
 
-std::string headlessAlert(const std::string& body) { return "远程电脑\n" + body + "\n"; }
+std::string headlessAlert(const std::string& body) {
+  return "远程电脑\n" + body + "\n";
+}
 
 Outcome runProgram(const std::string& program, const std::vector<std::string>& args, const Env& env,
-               std::chrono::milliseconds timeout) {
+                   std::chrono::milliseconds timeout) {
+  RunOptions options;
+  options.timeout = timeout;
+  return runProgram(program, args, env, options);
+}
+
+Outcome runProgram(const std::string& program, const std::vector<std::string>& args, const Env& env,
+                   const RunOptions& options) {
   int out[2];
   int err[2];
   if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
@@ -78,24 +99,93 @@ Outcome runProgram(const std::string& program, const std::vector<std::string>& a
   auto envpC = cStrings(envp);
   const pid_t child = fork();
   if (child == 0) {
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    const int null = open("/dev/null", O_RDONLY);
-    dup2(null, 0);
+    placeAt(out[1], 1);
+    placeAt(err[1], 2);
+    placeAt(open("/dev/null", O_RDONLY | O_CLOEXEC), 0);
+    // Whatever the test itself inherited stays behind: the launcher starts
+    // with standard input, output and error only, as from a desktop.
+    close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
     setpgid(0, 0);
+    if (options.cwd && chdir(options.cwd->c_str()) != 0) _exit(126);
+    if (options.user &&
+        (setgroups(0, nullptr) != 0 || setgid(*options.user) != 0 || setuid(*options.user) != 0)) {
+      _exit(126);
+    }
     execve(program.c_str(), argvC.data(), envpC.data());
     _exit(127);
   }
   close(out[1]);
   close(err[1]);
   Outcome run;
-  collect(out[0], err[0], run, std::chrono::steady_clock::now() + timeout);
+  const auto start = std::chrono::steady_clock::now();
+  collect(out[0], err[0], run, start + options.timeout);
+  run.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start);
   close(out[0]);
   close(err[0]);
   if (run.timedOut) kill(-child, SIGKILL);
   int status = 0;
   waitpid(child, &status, 0);
   if (!run.timedOut && WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
+  return run;
+}
+
+Spawned::Spawned(const std::string& program, const std::vector<std::string>& args, const Env& env) {
+  std::vector<std::string> argv{program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<std::string> envp;
+  for (const auto& [name, value] : env) envp.push_back(name + "=" + value);
+  auto argvC = cStrings(argv);
+  auto envpC = cStrings(envp);
+  const std::string out = (output_.path() / "out").string();
+  const std::string err = (output_.path() / "err").string();
+  start_ = std::chrono::steady_clock::now();
+  pid_ = fork();
+  if (pid_ == 0) {
+    // Opened close-on-exec, so that only 0, 1 and 2 reach the program.
+    placeAt(open("/dev/null", O_RDONLY | O_CLOEXEC), 0);
+    placeAt(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600), 1);
+    placeAt(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600), 2);
+    close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+    setpgid(0, 0);
+    execve(program.c_str(), argvC.data(), envpC.data());
+    _exit(127);
+  }
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+}
+
+Spawned::~Spawned() {
+  if (!ended_) {
+    kill(-pid_, SIGKILL);
+    reap(0);
+  }
+}
+
+bool Spawned::reap(int options) {
+  if (ended_) return true;
+  if (waitpid(pid_, &status_, options) == pid_) ended_ = true;
+  return ended_;
+}
+
+bool Spawned::running() {
+  return !reap(WNOHANG);
+}
+
+Outcome Spawned::wait(std::chrono::milliseconds timeout) {
+  Outcome run;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!reap(WNOHANG) && std::chrono::steady_clock::now() < deadline) usleep(10'000);
+  if (!ended_) {
+    run.timedOut = true;
+    kill(-pid_, SIGKILL);
+    reap(0);
+  } else if (WIFEXITED(status_)) {
+    run.exitStatus = WEXITSTATUS(status_);
+  }
+  run.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start_);
+  run.out = readFile(output_.path() / "out");
+  run.err = readFile(output_.path() / "err");
   return run;
 }
 
@@ -121,11 +211,13 @@ Bundle::Bundle(const std::optional<std::string>& info) {
 }
 
 std::string Bundle::defaultInfo() {
-  return infoWith({{"KestruneWeb", "https://kestrune.example/"},
-                   {"KestruneAPI", "http://127.0.0.1:9"}});
+  return infoWith(
+      {{"KestruneWeb", "https://kestrune.example/"}, {"KestruneAPI", "http://127.0.0.1:9"}});
 }
 
-std::string Bundle::infoWith(const nlohmann::json& settings) { return settings.dump(2); }
+std::string Bundle::infoWith(const nlohmann::json& settings) {
+  return settings.dump(2);
+}
 
 Env Bundle::environment(const Env& extra) const {
   Env env{{"PATH", "/usr/bin:/bin"},
@@ -146,8 +238,12 @@ Env Bundle::environment(const Env& extra) const {
 }
 
 Outcome Bundle::run(const std::vector<std::string>& args, const Env& extra,
-                std::chrono::milliseconds timeout) const {
+                    std::chrono::milliseconds timeout) const {
   return runProgram(launcher().string(), args, environment(extra), timeout);
+}
+
+Outcome Bundle::runWith(const std::vector<std::string>& args, const RunOptions& options) const {
+  return runProgram(launcher().string(), args, environment(options.extra), options);
 }
 
 std::optional<ClientRecord> Bundle::clientRecord() const {
@@ -163,7 +259,9 @@ std::optional<ClientRecord> Bundle::clientRecord() const {
   return record;
 }
 
-void Bundle::forgetClientRecord() const { fs::remove(root() / "record" / "record.json"); }
+void Bundle::forgetClientRecord() const {
+  fs::remove(root() / "record" / "record.json");
+}
 
 std::vector<std::string> handoverArgs(const std::string& text) {
   std::vector<std::string> args;

@@ -3,6 +3,7 @@
 // for the case, and a home folder of its own.
 #pragma once
 
+#include <sys/types.h>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -34,6 +35,15 @@ struct Outcome {
   bool timedOut = false;
   std::string out;
   std::string err;
+  std::chrono::milliseconds elapsed{0};  // from the start to the end of the output
+};
+
+// How a program is run, beyond its arguments and environment.
+struct RunOptions {
+  Env extra;                     // added to the bundle's environment (Bundle::runWith)
+  std::optional<fs::path> cwd;   // the working folder; the test's own when unset
+  std::optional<unsigned> user;  // run under this user and group id (needs root)
+  std::chrono::milliseconds timeout = std::chrono::seconds(30);
 };
 
 // What the stand-in client saw.
@@ -51,7 +61,35 @@ std::string headlessAlert(const std::string& body);
 // Runs `program` with `args` in exactly the environment `env`, collecting its
 // output; killed after `timeout`.
 Outcome runProgram(const std::string& program, const std::vector<std::string>& args, const Env& env,
-               std::chrono::milliseconds timeout);
+                   std::chrono::milliseconds timeout);
+// The same, with a working folder and a user of the options' choosing.
+Outcome runProgram(const std::string& program, const std::vector<std::string>& args, const Env& env,
+                   const RunOptions& options);
+
+// A program started in the background, its output collected in files; killed
+// with its process group when the object goes.
+class Spawned {
+ public:
+  Spawned(const std::string& program, const std::vector<std::string>& args, const Env& env);
+  ~Spawned();
+  Spawned(const Spawned&) = delete;
+  Spawned& operator=(const Spawned&) = delete;
+
+  pid_t pid() const { return pid_; }
+  // True while the program has not ended.
+  bool running();
+  // Waits for the end, at most `timeout`; the outcome as runProgram gives it.
+  Outcome wait(std::chrono::milliseconds timeout);
+
+ private:
+  bool reap(int options);
+
+  TempDir output_;
+  pid_t pid_ = -1;
+  int status_ = 0;
+  bool ended_ = false;
+  std::chrono::steady_clock::time_point start_;
+};
 
 // Writes `bytes` to `path`, creating its folder.
 void writeFile(const fs::path& path, const std::string& bytes);
@@ -78,7 +116,9 @@ class Bundle {
   Env environment(const Env& extra = {}) const;
 
   Outcome run(const std::vector<std::string>& args, const Env& extra = {},
-          std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
+              std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
+  // `run` with a working folder or user of the options' choosing.
+  Outcome runWith(const std::vector<std::string>& args, const RunOptions& options) const;
 
   // What the stand-in client recorded, if it ran.
   std::optional<ClientRecord> clientRecord() const;

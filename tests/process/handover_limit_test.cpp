@@ -1,0 +1,212 @@
+// The hand-over's size limit, and a pipe that cannot hold the hand-over: the
+// launcher must end in the start alert rather than wait for a reader that
+// only exists after the exec.
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "expected_texts.hpp"
+#include "harness.hpp"
+
+namespace kestrune::harness {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::vector<std::string> kFixedWithoutDrive{
+    "/size:1280x800",  "/smart-sizing",
+    "/network:lan",    "/gfx:AVC420",
+    "/sound",          "/clipboard",
+    "+multitransport", "/sec:nla",
+    "+auto-reconnect", "/auto-reconnect-max-retries:15",
+    "/log-level:WARN",
+};
+
+const std::string kCopyUnderHome = "/Library/Application Support/Kestrune/last.rdp";
+
+// A home folder whose path makes the hand-over exactly `total` bytes long.
+// The only argument that grows with it is the copy's path; so long a path
+// cannot be made on disk, so the transfer drive is left out and the copy
+// fails, which the launcher does not report. With `wide`, the path is made of
+// three-byte characters as far as it can be.
+std::string homeForHandoverOf(std::size_t total, bool wide) {
+  std::size_t fixed = 0;
+  for (const auto& arg : kFixedWithoutDrive) fixed += arg.size() + 1;
+  const std::size_t copyLength = total - fixed - 1;
+  std::size_t filler = copyLength - kCopyUnderHome.size() - 1;  // after the leading "/"
+  std::string home = "/";
+  if (wide) {
+    for (; filler >= 3; filler -= 3) home += "远";
+  }
+  home.append(filler, 'k');
+  return home;
+}
+
+std::string handoverFor(const std::string& home) {
+  std::string text = home + kCopyUnderHome + "\n";
+  for (const auto& arg : kFixedWithoutDrive) text += arg + "\n";
+  return text;
+}
+
+struct LimitCase {
+  const char* name;
+  std::size_t bytes;
+  bool wide;
+  bool starts;
+};
+
+void PrintTo(const LimitCase& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class HandoverLimit : public testing::TestWithParam<LimitCase> {};
+
+TEST_P(HandoverLimit, CountsUtf8Bytes) {
+  Bundle bundle;
+  const std::string home = homeForHandoverOf(GetParam().bytes, GetParam().wide);
+  const std::string text = handoverFor(home);
+  ASSERT_EQ(text.size(), GetParam().bytes);
+  RunOptions options;
+  options.extra = {{"HOME", home}};
+  options.timeout = 20s;
+  const Outcome run = bundle.runWith({"/nonexistent.rdp"}, options);
+  ASSERT_FALSE(run.timedOut);
+  const auto record = bundle.clientRecord();
+  if (GetParam().starts) {
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->handover, text);
+    EXPECT_TRUE(record->ended);
+  } else {
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, headlessAlert(expected::kStartFailed));
+    EXPECT_FALSE(record);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HandoverLimit,
+                         testing::Values(LimitCase{"Exactly60000", 60000, false, true},
+                                         LimitCase{"OneByteOver", 60001, false, false},
+                                         // About 20000 characters, 60000 bytes: the bytes count.
+                                         LimitCase{"WideExactly60000", 60000, true, true},
+                                         LimitCase{"WideTwoBytesOver", 60002, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- a pipe that holds less than the hand-over -------------------------------
+
+// An unprivileged user over the kernel's soft limit of pipe pages gets small
+// pipes (two pages) that it may not enlarge. This process, running as that
+// user, holds enlarged pipes until the user is over the limit, for as long as
+// it lives.
+class PipePageHog {
+ public:
+  explicit PipePageHog(uid_t user) {
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      hog(user, ready[1]);
+      _exit(0);
+    }
+    close(ready[1]);
+    pollfd wait{ready[0], POLLIN, 0};
+    char answer = 'x';
+    if (poll(&wait, 1, 10'000) == 1 && read(ready[0], &answer, 1) == 1) ready_ = answer == 'r';
+    close(ready[0]);
+  }
+  ~PipePageHog() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  PipePageHog(const PipePageHog&) = delete;
+  PipePageHog& operator=(const PipePageHog&) = delete;
+
+  bool ready() const { return ready_; }
+
+ private:
+  static void hog(uid_t user, int report) {
+    char answer = 'x';
+    if (setgroups(0, nullptr) == 0 && setgid(user) == 0 && setuid(user) == 0) {
+      int ends[2];
+      // Enlarge pipes until the kernel refuses, then make pipes until one
+      // comes out small: from then on every new pipe of the user does.
+      while (pipe(ends) == 0 && fcntl(ends[1], F_SETPIPE_SZ, 1 << 20) > 0) {
+      }
+      for (int i = 0; i < 100000 && pipe(ends) == 0; ++i) {
+        if (fcntl(ends[1], F_GETPIPE_SZ) < 60000) {
+          answer = 'r';
+          break;
+        }
+      }
+    }
+    if (write(report, &answer, 1) != 1 || answer != 'r') return;
+    pause();
+  }
+
+  pid_t pid_ = -1;
+  bool ready_ = false;
+};
+
+long pipeUserPagesSoft() {
+  const std::string text = readFile("/proc/sys/fs/pipe-user-pages-soft");
+  return text.empty() ? -1 : std::stol(text);
+}
+
+class SmallPipe : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run the launcher as a user of its own";
+    if (pipeUserPagesSoft() <= 0) GTEST_SKIP() << "the kernel sets no soft limit on pipe pages";
+    // A user id of this test alone, so that no other process shares its
+    // pipe accounting.
+    user_ = 40000 + static_cast<uid_t>(getpid() % 20000);
+    for (const auto& entry : fs::recursive_directory_iterator(bundle_.root())) {
+      lchown(entry.path().c_str(), user_, user_);
+    }
+    lchown(bundle_.root().c_str(), user_, user_);
+    hog_.emplace(user_);
+    if (!hog_->ready()) GTEST_SKIP() << "could not bring a user over the pipe page limit";
+  }
+
+  Outcome runAsUser(const Env& extra) const {
+    RunOptions options;
+    options.extra = extra;
+    options.user = user_;
+    options.timeout = 20s;
+    return bundle_.runWith({"/nonexistent.rdp"}, options);
+  }
+
+  Bundle bundle_;
+  uid_t user_ = 0;
+  std::optional<PipePageHog> hog_;
+};
+
+TEST_F(SmallPipe, AHandoverItCannotHoldEndsInTheStartAlert) {
+  // 20000 bytes: more than the two pages such a pipe has.
+  const Outcome run = runAsUser({{"HOME", homeForHandoverOf(20000, false)}});
+  ASSERT_FALSE(run.timedOut) << "the launcher waited for a reader";
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.err, headlessAlert(expected::kStartFailed));
+  EXPECT_FALSE(bundle_.clientRecord());
+}
+
+TEST_F(SmallPipe, AHandoverThatFitsStillStartsTheClient) {
+  const Outcome run = runAsUser({});
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  const auto record = bundle_.clientRecord();
+  ASSERT_TRUE(record);
+  EXPECT_TRUE(record->ended);
+  EXPECT_TRUE(record->handover.starts_with((bundle_.supportFolder() / "last.rdp").string() + "\n"));
+}
+
+}  // namespace
+}  // namespace kestrune::harness

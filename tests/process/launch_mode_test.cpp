@@ -1,0 +1,205 @@
+// The run mode chosen from the command line, and the no-link fallback one
+// second after a launch without a link or file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "expected_texts.hpp"
+#include "harness.hpp"
+
+namespace kestrune::harness {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The fallback waits one second from the launch; the test's clock starts
+// before the launcher's, so the run can never be shorter than that.
+constexpr auto kFallbackDelay = 1000ms;
+
+// ---- run modes ------------------------------------------------------------
+
+enum class Mode {
+  ExitReport,     // the report for status 5
+  Fallback,       // launcher mode without an open event: the no-link alert
+  ClientStarted,  // launcher mode with an open event: a file road to the client
+};
+
+struct ModeCase {
+  const char* name;
+  std::vector<std::string> args;
+  Mode mode;
+};
+
+void PrintTo(const ModeCase& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class RunMode : public testing::TestWithParam<ModeCase> {};
+
+TEST_P(RunMode, CommandLineChoosesTheMode) {
+  // No Info.json: a fallback in launcher mode ends in the alert.
+  Bundle bundle(std::nullopt);
+  RunOptions options;
+  options.cwd = bundle.root();
+  const Outcome run = bundle.runWith(GetParam().args, options);
+  ASSERT_FALSE(run.timedOut);
+  switch (GetParam().mode) {
+    case Mode::ExitReport:
+      EXPECT_EQ(run.exitStatus, 1);
+      EXPECT_EQ(run.err, headlessAlert(expected::kTakenOver));
+      EXPECT_FALSE(bundle.clientRecord());
+      break;
+    case Mode::Fallback:
+      EXPECT_EQ(run.exitStatus, 1);
+      EXPECT_EQ(run.err, headlessAlert(expected::kNoLink));
+      EXPECT_GE(run.elapsed, kFallbackDelay);
+      EXPECT_FALSE(bundle.clientRecord());
+      break;
+    case Mode::ClientStarted: {
+      // The arguments that do not begin with "-" are the open event; the
+      // first of them names a (missing) file in the working folder.
+      EXPECT_EQ(run.exitStatus, 0) << run.err;
+      EXPECT_EQ(run.err, "");
+      const auto record = bundle.clientRecord();
+      ASSERT_TRUE(record);
+      const auto handed = handoverArgs(record->handover);
+      ASSERT_FALSE(handed.empty());
+      EXPECT_EQ(handed.front(), (bundle.supportFolder() / "last.rdp").string());
+      break;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RunMode,
+    testing::Values(ModeCase{"ExitedAndStatus", {"--exited", "5"}, Mode::ExitReport},
+                    ModeCase{"ExitedAlone", {"--exited"}, Mode::Fallback},
+                    ModeCase{"StatusAfterEquals", {"--exited=5"}, Mode::Fallback},
+                    ModeCase{"OneArgumentMore", {"--exited", "5", "x"}, Mode::ClientStarted},
+                    ModeCase{"ExitedNotFirst", {"x", "--exited", "5"}, Mode::ClientStarted},
+                    ModeCase{"UpperCase", {"--EXITED", "5"}, Mode::ClientStarted},
+                    ModeCase{"MixedCase", {"--Exited", "5"}, Mode::ClientStarted}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the no-link fallback: the alert ---------------------------------------
+
+struct NoWebsiteCase {
+  const char* name;
+  std::optional<std::string> info;  // Info.json; nothing: no file
+};
+
+void PrintTo(const NoWebsiteCase& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class NoUsableWebsite : public testing::TestWithParam<NoWebsiteCase> {};
+
+TEST_P(NoUsableWebsite, AlertAfterOneSecond) {
+  Bundle bundle(GetParam().info);
+  const Outcome run = bundle.run({});
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.err, headlessAlert(expected::kNoLink));
+  EXPECT_EQ(run.out, "");
+  EXPECT_GE(run.elapsed, kFallbackDelay);
+  EXPECT_LT(run.elapsed, 10s);
+}
+
+std::string webIs(const nlohmann::json& value) {
+  return Bundle::infoWith({{"KestruneWeb", value}, {"KestruneAPI", "http://127.0.0.1:9"}});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NoUsableWebsite,
+    testing::Values(
+        NoWebsiteCase{"Absent", Bundle::infoWith({{"KestruneAPI", "http://127.0.0.1:9"}})},
+        NoWebsiteCase{"Number", webIs(5)}, NoWebsiteCase{"Boolean", webIs(true)},
+        NoWebsiteCase{"Empty", webIs("")}, NoWebsiteCase{"BareHost", webIs("host.example")},
+        NoWebsiteCase{"Ftp", webIs("ftp://x")},
+        NoWebsiteCase{"NotAnAddress", webIs("ht tps://x.example/")},
+        NoWebsiteCase{"SchemeOnly", webIs("https")}, NoWebsiteCase{"NoInfoFile", std::nullopt},
+        NoWebsiteCase{"MalformedInfo", std::string("{\"KestruneWeb\": \"https://x.example/\"")},
+        NoWebsiteCase{"InfoIsArray", std::string("[\"https://x.example/\"]")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the no-link fallback: the browser -------------------------------------
+
+// A desktop browser in the bundle's home that writes the address it was
+// given to a file: the default for http and https links.
+class FakeBrowser {
+ public:
+  explicit FakeBrowser(const Bundle& bundle) : received_(bundle.root() / "browser-received") {
+    const fs::path script = bundle.root() / "fake-browser.sh";
+    writeFile(script, "#!/bin/sh\nprintf '%s' \"$1\" > '" + received_.string() + ".part' && mv '" +
+                          received_.string() + ".part' '" + received_.string() + "'\n");
+    fs::permissions(script, fs::perms::owner_all);
+    writeFile(bundle.home() / ".local/share/applications/fake-browser.desktop",
+              "[Desktop Entry]\nType=Application\nName=Fake Browser\nExec=" + script.string() +
+                  " %u\nMimeType=x-scheme-handler/https;x-scheme-handler/http;\n");
+    writeFile(bundle.home() / ".config/mimeapps.list",
+              "[Default Applications]\nx-scheme-handler/https=fake-browser.desktop\n"
+              "x-scheme-handler/http=fake-browser.desktop\n");
+  }
+
+  // The address the browser received, waiting up to `timeout` for it.
+  std::optional<std::string> received(std::chrono::milliseconds timeout = 10s) const {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!fs::exists(received_)) {
+      if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
+      std::this_thread::sleep_for(20ms);
+    }
+    return readFile(received_);
+  }
+
+ private:
+  fs::path received_;
+};
+
+class UsableWebsite : public testing::TestWithParam<std::string> {};
+
+TEST_P(UsableWebsite, DefaultBrowserReceivesItAfterOneSecond) {
+  Bundle bundle(webIs(GetParam()));
+  const FakeBrowser browser(bundle);
+  const Outcome run = bundle.run({});
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_GE(run.elapsed, kFallbackDelay);
+  EXPECT_EQ(browser.received(), GetParam());
+  EXPECT_FALSE(bundle.clientRecord());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UsableWebsite,
+                         testing::Values("https://kestrune.example/",
+                                         "http://kestrune.example/home?a=1"),
+                         [](const auto& info) { return info.index == 0 ? "Https" : "Http"; });
+
+// The scheme test is a prefix test: a scheme that begins with "http" passes
+// too. No browser takes it here, which the launcher does not look at.
+TEST(UsableWebsite, AnySchemeBeginningWithHttpIsHandedOnWithoutAlert) {
+  Bundle bundle(webIs("httpx://kestrune.example/"));
+  const Outcome run = bundle.run({});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_GE(run.elapsed, kFallbackDelay);
+}
+
+// ---- an open event in time: the fallback does nothing -----------------------
+
+TEST(FallbackAfterOpenEvent, AFileStartsTheClientAndTheBrowserIsNotOpened) {
+  Bundle bundle;
+  const FakeBrowser browser(bundle);
+  const fs::path opened = bundle.root() / "office.rdp";
+  writeFile(opened, "x");
+  const Outcome run = bundle.run({opened.string()}, {{"KESTRUNE_STANDIN_EXIT", "0"}});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(bundle.clientRecord());
+  // Past the second at which the fallback would have opened the website.
+  EXPECT_FALSE(browser.received(1500ms));
+}
+
+}  // namespace
+}  // namespace kestrune::harness
