@@ -1,6 +1,8 @@
 #include "platform/gtk_init.hpp"
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <optional>
@@ -9,41 +11,91 @@
 namespace kestrune::platform {
 namespace {
 
-// GDK picks an X visual through GLX at display start unless GL is disabled,
-// which loads the whole GL stack; the launcher draws nothing with GL. The
-// variable is restored afterwards so that the RDP client inherits the
-// environment the launcher was given.
-class ScopedGlDisabled {
+// Sets a variable for as long as the object lives, then puts back what was
+// there, so that the RDP client inherits the environment the launcher was
+// given.
+class ScopedVariable {
  public:
-  ScopedGlDisabled() {
-    if (const char* old = std::getenv("GDK_GL")) saved_ = old;
-    setenv("GDK_GL", "disable", 1);
+  ScopedVariable(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) saved_ = old;
+    setenv(name, value, 1);
   }
-  ~ScopedGlDisabled() {
+  ~ScopedVariable() {
     if (saved_) {
-      setenv("GDK_GL", saved_->c_str(), 1);
+      setenv(name_, saved_->c_str(), 1);
     } else {
-      unsetenv("GDK_GL");
+      unsetenv(name_);
     }
   }
-  ScopedGlDisabled(const ScopedGlDisabled&) = delete;
-  ScopedGlDisabled& operator=(const ScopedGlDisabled&) = delete;
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
 
  private:
+  const char* name_;
   std::optional<std::string> saved_;
 };
 
-bool initialise() {
+// GDK picks an X visual through GLX when it opens the display unless GL is
+// disabled, which loads the whole GL stack; the launcher draws nothing with
+// GL.
+bool openDisplay() {
+  ScopedVariable noGl("GDK_GL", "disable");
+  return gdk_init_check(nullptr, nullptr);
+}
+
+bool sessionBusReachable() {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (address != nullptr && *address != '\0') return true;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime == nullptr || *runtime == '\0') return false;
+  struct stat info {};
+  return ::stat((std::string(runtime) + "/bus").c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+// True when the display announces an accessibility bus on its root window.
+bool accessibilityBusAnnounced() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) return false;
+  Display* x = GDK_DISPLAY_XDISPLAY(display);
+  const Atom name = XInternAtom(x, "AT_SPI_BUS", True);
+  if (name == None) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0;
+  unsigned long after = 0;
+  unsigned char* value = nullptr;
+  const bool found =
+      XGetWindowProperty(x, DefaultRootWindow(x), name, 0, 1024, False, AnyPropertyType, &type,
+                         &format, &items, &after, &value) == Success &&
+      type != None;
+  if (value != nullptr) XFree(value);
+  return found;
+}
+
+bool initialiseToolkit() {
   // The launcher formats its own numbers and texts; keep the C locale.
   gtk_disable_setlocale();
-  ScopedGlDisabled noGl;
+  const bool displayOpen = gdkReady();
+  ScopedVariable noGl("GDK_GL", "disable");
+  // With no session bus and no accessibility bus on the display, no
+  // assistive technology can be listening; the accessibility bridge would
+  // only look for a bus (and try to start one), so it stays off.
+  std::optional<ScopedVariable> noBridge;
+  if (displayOpen && !sessionBusReachable() && !accessibilityBusAnnounced()) {
+    noBridge.emplace("NO_AT_BRIDGE", "1");
+  }
   return gtk_init_check(nullptr, nullptr);
 }
 
 }  // namespace
 
+bool gdkReady() {
+  static const bool ready = openDisplay();
+  return ready;
+}
+
 bool gtkReady() {
-  static const bool ready = initialise();
+  static const bool ready = initialiseToolkit();
   return ready;
 }
 

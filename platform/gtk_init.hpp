@@ -1,11 +1,16 @@
-// Opens the toolkit once per process, when the first window or screen query
-// needs it.
+// Opens the display, and the toolkit, once per process when something first
+// needs them.
 #pragma once
 
 namespace kestrune::platform {
 
-// Initialises GTK without the command line; false when no display can be
-// opened. Safe to call again: later calls answer the first result.
+// Opens GDK's default display without the command line, without GL and
+// without the rest of the toolkit; enough to read the screens. False when no
+// display can be opened. Later calls answer the first result.
+bool gdkReady();
+
+// Initialises GTK without the command line, on the display of `gdkReady`;
+// false when no display can be opened. Later calls answer the first result.
 bool gtkReady();
 
 }  // namespace kestrune::platform

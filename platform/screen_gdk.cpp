@@ -7,7 +7,7 @@ namespace kestrune::platform {
 namespace {
 
 std::optional<Frame> gdkMainFrame() {
-  if (!gtkReady()) return std::nullopt;
+  if (!gdkReady()) return std::nullopt;
   GdkDisplay* display = gdk_display_get_default();
   if (display == nullptr) return std::nullopt;
   GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
@@ -29,7 +29,7 @@ const ScreenBackend gdkScreens{gdkMainFrame};
 const ScreenBackend nullScreens{noFrame};
 
 std::optional<Frame> mainScreenFrame() {
-  const ScreenBackend& backend = gtkReady() ? gdkScreens : nullScreens;
+  const ScreenBackend& backend = gdkReady() ? gdkScreens : nullScreens;
   return backend.mainFrame();
 }
 
