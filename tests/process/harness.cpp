@@ -24,6 +24,14 @@ std::vector<char*> cStrings(std::vector<std::string>& texts) {
   return pointers;
 }
 
+// Descriptors that the test program itself inherited (from a shell, a build
+// tool) are not passed on to the programs it runs: these start with standard
+// input, output and error only, as from a desktop, plus whatever a test opens
+// for them on purpose.
+[[maybe_unused]] const bool kInheritedDescriptorsHeldBack = [] {
+  return close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0;
+}();
+
 // Makes `fd` the descriptor `target` of an exec'd program (dup2 leaves the
 // close-on-exec flag set when the two are the same).
 void placeAt(int fd, int target) {
@@ -102,9 +110,6 @@ Outcome runProgram(const std::string& program, const std::vector<std::string>& a
     placeAt(out[1], 1);
     placeAt(err[1], 2);
     placeAt(open("/dev/null", O_RDONLY | O_CLOEXEC), 0);
-    // Whatever the test itself inherited stays behind: the launcher starts
-    // with standard input, output and error only, as from a desktop.
-    close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
     setpgid(0, 0);
     if (options.cwd && chdir(options.cwd->c_str()) != 0) _exit(126);
     if (options.user &&
@@ -146,7 +151,6 @@ Spawned::Spawned(const std::string& program, const std::vector<std::string>& arg
     placeAt(open("/dev/null", O_RDONLY | O_CLOEXEC), 0);
     placeAt(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600), 1);
     placeAt(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600), 2);
-    close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
     setpgid(0, 0);
     execve(program.c_str(), argvC.data(), envpC.data());
     _exit(127);

@@ -1,0 +1,119 @@
+// The fatal alert's window as GTK builds it: title, heading, the body as
+// plain text (never markup) and one default button. Needs a display.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/alert.hpp"
+#include "platform/dialog.hpp"
+#include "private_display.hpp"
+
+namespace kestrune {
+namespace {
+
+// What the open alert showed, read while it runs.
+struct Seen {
+  bool found = false;
+  std::string windowTitle;
+  bool modal = false;
+  std::string primary;
+  bool primaryMarkup = true;
+  std::vector<std::string> labels;  // the texts of the visible labels, in order
+  std::vector<bool> labelMarkup;
+  int buttons = 0;
+  bool buttonIsDefault = false;
+};
+
+void collect(GtkWidget* widget, Seen& seen, GtkWidget* window) {
+  if (GTK_IS_BUTTON(widget)) {
+    ++seen.buttons;
+    seen.buttonIsDefault = gtk_window_get_default_widget(GTK_WINDOW(window)) == widget;
+    return;
+  }
+  if (GTK_IS_LABEL(widget) && gtk_widget_get_visible(widget)) {
+    seen.labels.emplace_back(gtk_label_get_text(GTK_LABEL(widget)));
+    seen.labelMarkup.push_back(gtk_label_get_use_markup(GTK_LABEL(widget)));
+  }
+  if (GTK_IS_CONTAINER(widget)) {
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    for (GList* child = children; child != nullptr; child = child->next) {
+      collect(GTK_WIDGET(child->data), seen, window);
+    }
+    g_list_free(children);
+  }
+}
+
+gboolean inspectAndAnswer(gpointer data) {
+  auto& seen = *static_cast<Seen*>(data);
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* item = windows; item != nullptr; item = item->next) {
+    if (!GTK_IS_MESSAGE_DIALOG(item->data) || !gtk_widget_get_visible(GTK_WIDGET(item->data))) {
+      continue;
+    }
+    GtkWidget* dialog = GTK_WIDGET(item->data);
+    seen.found = true;
+    seen.windowTitle = gtk_window_get_title(GTK_WINDOW(dialog));
+    seen.modal = gtk_window_get_modal(GTK_WINDOW(dialog));
+    gchar* text = nullptr;
+    gboolean markup = TRUE;
+    g_object_get(dialog, "text", &text, "use-markup", &markup, nullptr);
+    seen.primary = text != nullptr ? text : "";
+    seen.primaryMarkup = markup;
+    g_free(text);
+    collect(dialog, seen, dialog);
+    gtk_dialog_response(GTK_DIALOG(dialog), 0);
+  }
+  g_list_free(windows);
+  if (!seen.found) return G_SOURCE_CONTINUE;
+  return G_SOURCE_REMOVE;
+}
+
+class AlertWidget : public testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    if (harness::testDisplayGiven().empty()) {
+      GTEST_SKIP() << "KESTRUNE_TEST_DISPLAY is not set (scripts/test starts Xvfb and sets it)";
+    }
+    // GTK opens its display once per process: one server for all the cases,
+    // of this program alone, so that its windows take no other test's focus.
+    static harness::PrivateDisplay display;
+    if (display.name().empty()) GTEST_SKIP() << "could not start an Xvfb of the test's own";
+    setenv("DISPLAY", display.name().c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+  }
+};
+
+TEST_P(AlertWidget, ShowsTheBodyAsPlainTextUnderTheTitle) {
+  const std::string& body = GetParam();
+  Seen seen;
+  const guint source = g_timeout_add(50, inspectAndAnswer, &seen);
+  const int answer = platform::runDialog(app::fatalAlert(body));
+  if (!seen.found) g_source_remove(source);
+  ASSERT_TRUE(seen.found) << "no alert window appeared (could the display be opened?)";
+  EXPECT_EQ(answer, 0);
+  EXPECT_EQ(seen.windowTitle, "远程电脑");
+  EXPECT_TRUE(seen.modal);
+  EXPECT_EQ(seen.primary, "远程电脑");
+  EXPECT_FALSE(seen.primaryMarkup);
+  // The heading, then the body, both plain labels; nothing else is shown
+  // but the button's own label.
+  ASSERT_GE(seen.labels.size(), 2u);
+  EXPECT_EQ(seen.labels[0], "远程电脑");
+  EXPECT_EQ(seen.labels[1], body);
+  EXPECT_FALSE(seen.labelMarkup[0]);
+  EXPECT_FALSE(seen.labelMarkup[1]);
+  EXPECT_EQ(seen.buttons, 1);
+  EXPECT_TRUE(seen.buttonIsDefault);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bodies, AlertWidget,
+                         testing::Values("<b>x</b>", "a & b <i>not italic</i> &amp; &lt;",
+                                         "%s %d %n %%",
+                                         "第一段。\n\n第二段：<span foreground=\"red\">红</span>",
+                                         "请在网站「我的电脑」里点「连接」。"));
+
+}  // namespace
+}  // namespace kestrune

@@ -1,0 +1,163 @@
+// The built launcher on a real X display: its alert is a window titled
+// "远程电脑" that Return and Escape dismiss, ending the run with status 1; the
+// screen's size reaches the client's arguments. Each test has an Xvfb of its
+// own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+#include <thread>
+
+#include "../process/expected_texts.hpp"
+#include "../process/harness.hpp"
+#include "private_display.hpp"
+
+namespace kestrune::harness {
+namespace {
+
+using namespace std::chrono_literals;
+
+class AlertWindow : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (testDisplayGiven().empty()) {
+      GTEST_SKIP() << "KESTRUNE_TEST_DISPLAY is not set (scripts/test starts Xvfb and sets it)";
+    }
+    if (system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "xdotool is not installed";
+    display_.emplace();
+    if (display_->name().empty()) GTEST_SKIP() << "could not start an Xvfb of the test's own";
+  }
+
+  Env withDisplay(const Bundle& bundle, const Env& extra = {}) const {
+    Env env = bundle.environment(extra);
+    env["DISPLAY"] = display_->name();
+    return env;
+  }
+
+  std::string xdotool(const std::vector<std::string>& args) const {
+    return runProgram("/usr/bin/xdotool", args, {{"DISPLAY", display_->name()}}, 10s).out;
+  }
+
+  // The visible windows of process `pid`.
+  std::vector<std::string> windowsOf(pid_t pid) const {
+    std::istringstream lines(xdotool({"search", "--onlyvisible", "--pid", std::to_string(pid)}));
+    std::vector<std::string> ids;
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.empty()) ids.push_back(line);
+    }
+    return ids;
+  }
+
+  // Waits for the process to show its window; answers its id.
+  std::optional<std::string> awaitWindow(Spawned& launcher) const {
+    const auto deadline = std::chrono::steady_clock::now() + 15s;
+    while (std::chrono::steady_clock::now() < deadline && launcher.running()) {
+      const auto ids = windowsOf(launcher.pid());
+      if (!ids.empty()) return ids.front();
+      std::this_thread::sleep_for(50ms);
+    }
+    return std::nullopt;
+  }
+
+  std::string nameOf(const std::string& window) const {
+    std::string name = xdotool({"getwindowname", window});
+    if (!name.empty() && name.back() == '\n') name.pop_back();
+    return name;
+  }
+
+  // Types `key` into the window until the process ends (the first key may
+  // come before the dialog takes keys).
+  Outcome press(Spawned& launcher, const std::string& window, const std::string& key) const {
+    for (int attempt = 0; attempt < 5 && launcher.running(); ++attempt) {
+      xdotool({"windowfocus", "--sync", window});
+      xdotool({"key", key});
+      const auto until = std::chrono::steady_clock::now() + 1s;
+      while (launcher.running() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(20ms);
+      }
+    }
+    return launcher.wait(5s);
+  }
+
+  std::optional<PrivateDisplay> display_;
+};
+
+struct KeyCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::optional<std::string> info;
+  const char* key;
+};
+
+void PrintTo(const KeyCase& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class DismissAlert : public AlertWindow, public testing::WithParamInterface<KeyCase> {};
+
+TEST_P(DismissAlert, EndsTheRunWithStatusOne) {
+  Bundle bundle(GetParam().info);
+  Spawned launcher(bundle.launcher().string(), GetParam().args, withDisplay(bundle));
+  const auto window = awaitWindow(launcher);
+  ASSERT_TRUE(window) << "no window appeared; " << launcher.wait(1s).err;
+  EXPECT_EQ(nameOf(*window), "远程电脑");
+  EXPECT_EQ(windowsOf(launcher.pid()).size(), 1u);
+  const Outcome run = press(launcher, *window, GetParam().key);
+  ASSERT_FALSE(run.timedOut) << "the alert did not go";
+  EXPECT_EQ(run.exitStatus, 1);
+  // With a display nothing goes to standard error.
+  EXPECT_EQ(run.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DismissAlert,
+    testing::Values(KeyCase{"ExitReportReturn", {"--exited", "5"}, Bundle::defaultInfo(), "Return"},
+                    KeyCase{
+                        "ExitReportEscape", {"--exited", "131"}, Bundle::defaultInfo(), "Escape"},
+                    KeyCase{"NoLinkReturn", {}, std::nullopt, "Return"},
+                    KeyCase{"NoLinkEscape", {}, std::nullopt, "Escape"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The fallback's second passes while the link's alert is up (the alert runs
+// its own loop): the fallback must find the run handled and do nothing, so
+// neither the website opens and ends the run nor a second alert appears.
+TEST_F(AlertWindow, AnOpenEventsAlertOutlivesTheFallbackSecond) {
+  Bundle bundle;  // KestruneWeb is an https address
+  Spawned launcher(bundle.launcher().string(), {"kestrune://connect?t=short"}, withDisplay(bundle));
+  const auto window = awaitWindow(launcher);
+  ASSERT_TRUE(window) << "no window appeared; " << launcher.wait(1s).err;
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_TRUE(launcher.running());
+  EXPECT_EQ(windowsOf(launcher.pid()).size(), 1u);
+  const Outcome run = press(launcher, *window, "Return");
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitStatus, 1);
+}
+
+TEST_F(AlertWindow, TheScreensShapeSetsTheSessionSize) {
+  Bundle bundle;
+  const fs::path opened = bundle.root() / "office.rdp";
+  writeFile(opened, "x\n");
+  const Outcome run =
+      runProgram(bundle.launcher().string(), {opened.string()}, withDisplay(bundle), 30s);
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  const auto record = bundle.clientRecord();
+  ASSERT_TRUE(record);
+  const auto args = handoverArgs(record->handover);
+  ASSERT_GE(args.size(), 2u);
+  // 1512 x 982: 982 * 1280 / 1512 / 2 = 415.66, truncated and doubled.
+  EXPECT_EQ(args[1], "/size:1280x830");
+  // Opening the display leaves no descriptor of it to the client.
+  std::vector<int> fds = record->fds;
+  std::sort(fds.begin(), fds.end());
+  const int readEnd = std::stoi(record->argv.at(1).substr(std::string("/args-from:fd:").size()));
+  std::vector<int> wanted{0, 1, 2, readEnd};
+  std::sort(wanted.begin(), wanted.end());
+  EXPECT_EQ(fds, wanted);
+  EXPECT_EQ(record->env.at("DISPLAY"), display_->name());
+  EXPECT_FALSE(record->env.contains("GDK_GL"));
+}
+
+}  // namespace
+}  // namespace kestrune::harness

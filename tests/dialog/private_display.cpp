@@ -1,0 +1,51 @@
+#include "private_display.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace kestrune::harness {
+
+std::string testDisplayGiven() {
+  const char* display = std::getenv("KESTRUNE_TEST_DISPLAY");
+  return display != nullptr ? display : "";
+}
+
+PrivateDisplay::PrivateDisplay() {
+  int ends[2];
+  if (pipe(ends) != 0) return;
+  fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+  const std::string fd = std::to_string(ends[1]);
+  const std::string screen =
+      std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
+  pid_ = fork();
+  if (pid_ == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 1);
+    dup2(null, 2);
+    // Xvfb writes the number of the display it took to the descriptor.
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
+           "tcp", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(ends[1]);
+  std::string number;
+  pollfd wait{ends[0], POLLIN, 0};
+  char c;
+  while (poll(&wait, 1, 10'000) == 1 && read(ends[0], &c, 1) == 1 && c != '\n') number += c;
+  close(ends[0]);
+  if (!number.empty()) name_ = ":" + number;
+}
+
+PrivateDisplay::~PrivateDisplay() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+}  // namespace kestrune::harness
