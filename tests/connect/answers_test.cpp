@@ -1,8 +1,10 @@
 // The redemption exchange through the built launcher: the request on the
 // wire, and each kind of answer the API double can give.
 #include <gtest/gtest.h>
+
 #include <sched.h>
 #include <sys/mount.h>
+#include <ostream>
 
 #include <chrono>
 
@@ -41,6 +43,10 @@ struct Answer {
   std::vector<std::string> options;  // for the API double
   std::string alert;
 };
+
+void PrintTo(const Answer& row, std::ostream* out) {
+  *out << row.name;
+}
 
 class Answers : public ::testing::TestWithParam<Answer> {};
 
@@ -220,6 +226,10 @@ struct TrustCase {
   bool expired;
   bool accepted;
 };
+
+void PrintTo(const TrustCase& row, std::ostream* out) {
+  *out << row.name;
+}
 
 class TrustedCa : public ::testing::TestWithParam<TrustCase> {};
 

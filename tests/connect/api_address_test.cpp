@@ -1,7 +1,9 @@
 // The API base address from Info.json: which addresses the launcher posts to,
 // and which end in the configuration alert before any traffic.
 #include <gtest/gtest.h>
+
 #include <sched.h>
+#include <ostream>
 
 #include "connect_support.hpp"
 
@@ -26,6 +28,10 @@ struct RefusedAddress {
   const char* name;
   InfoFor info;
 };
+
+void PrintTo(const RefusedAddress& row, std::ostream* out) {
+  *out << row.name;
+}
 
 class RefusedAddresses : public ::testing::TestWithParam<RefusedAddress> {};
 
@@ -81,6 +87,10 @@ struct AcceptedAddress {
   InfoFor info;
   std::string path;  // the path the double must see
 };
+
+void PrintTo(const AcceptedAddress& row, std::ostream* out) {
+  *out << row.name;
+}
 
 class AcceptedAddresses : public ::testing::TestWithParam<AcceptedAddress> {};
 

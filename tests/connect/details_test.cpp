@@ -2,6 +2,8 @@
 // hand-over, and where the password must never be; a few unusable details.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "connect_support.hpp"
 
 namespace kestrune::connect_test {
@@ -33,6 +35,10 @@ struct GoodAnswer {
   nlohmann::json answer;
   std::vector<std::string> session;  // the arguments before the fixed ones
 };
+
+void PrintTo(const GoodAnswer& row, std::ostream* out) {
+  *out << row.name;
+}
 
 class GoodAnswers : public ::testing::TestWithParam<GoodAnswer> {};
 
@@ -106,6 +112,10 @@ struct BadAnswer {
   const char* name;
   nlohmann::json answer;
 };
+
+void PrintTo(const BadAnswer& row, std::ostream* out) {
+  *out << row.name;
+}
 
 class BadAnswers : public ::testing::TestWithParam<BadAnswer> {};
 

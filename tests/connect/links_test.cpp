@@ -2,6 +2,8 @@
 // which token, and which end in the link alert before any request.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "connect_support.hpp"
 
 namespace kestrune::connect_test {
@@ -14,6 +16,10 @@ struct BadLink {
   const char* name;
   std::string link;
 };
+
+void PrintTo(const BadLink& row, std::ostream* out) {
+  *out << row.name;
+}
 
 class BadLinks : public ::testing::TestWithParam<BadLink> {};
 
@@ -56,6 +62,10 @@ struct GoodLink {
   std::string link;
   std::string token;  // what the API must receive
 };
+
+void PrintTo(const GoodLink& row, std::ostream* out) {
+  *out << row.name;
+}
 
 class GoodLinks : public ::testing::TestWithParam<GoodLink> {};
 

@@ -2,7 +2,9 @@
 // like a tunnel carries 192.0.2.0/24 (and 2001:db8::/64), so the kernel's
 // answer for a host there names that interface.
 #include <gtest/gtest.h>
+
 #include <sched.h>
+#include <ostream>
 
 #include "connect/route.hpp"
 #include "connect_support.hpp"
@@ -21,6 +23,10 @@ struct RouteCase {
   std::optional<std::string> outgoing;
   bool tunnel;
 };
+
+void PrintTo(const RouteCase& row, std::ostream* out) {
+  *out << row.name;
+}
 
 class Routes : public ::testing::TestWithParam<RouteCase> {};
 

@@ -1,0 +1,119 @@
+// The network warning as a real window on an Xvfb server of the test's own,
+// answered with the keyboard through xdotool. The route runs through a veth end named utun3 in
+// a network namespace of the test's own; the X server is reached through its
+// socket file, which the namespace does not hide.
+#include <gtest/gtest.h>
+
+#include <sched.h>
+#include <unistd.h>
+#include <ostream>
+
+#include <chrono>
+#include <future>
+#include <sstream>
+#include <thread>
+
+#include "connect_support.hpp"
+#include "tests/dialog/private_display.hpp"
+
+namespace kestrune::connect_test {
+namespace {
+
+using harness::ApiServer;
+using namespace std::chrono_literals;
+
+constexpr const char* kXdotool = "/usr/bin/xdotool";
+
+std::string xdotool(const std::string& display, const std::vector<std::string>& args) {
+  return harness::runProgram(kXdotool, args, {{"DISPLAY", display}, {"PATH", "/usr/bin:/bin"}}, 10s)
+      .out;
+}
+
+// The launcher's windows whose UTF-8 title is exactly `title`.
+std::vector<std::string> windowsTitled(const std::string& display, const std::string& title) {
+  std::vector<std::string> found;
+  std::istringstream ids(xdotool(display, {"search", "--classname", "^kestrune$"}));
+  for (std::string id; ids >> id;) {
+    if (xdotool(display, {"getwindowname", id}) == title + "\n") found.push_back(id);
+  }
+  return found;
+}
+
+std::vector<std::string> waitForWindows(const std::string& display, const std::string& title) {
+  for (int i = 0; i < 100; ++i) {
+    auto found = windowsTitled(display, title);
+    if (!found.empty()) {
+      std::this_thread::sleep_for(300ms);  // let any second window appear too
+      return windowsTitled(display, title);
+    }
+    std::this_thread::sleep_for(200ms);
+  }
+  return {};
+}
+
+// Runs the launcher on the display with a tunnel route to the host, answers
+// the warning with `keys`, and tells what happened.
+nlohmann::json answerWarning(const std::string& display, const std::vector<std::string>& keys) {
+  return inChild(CLONE_NEWNET, [&] {
+    makeInterface("utun3");
+    ApiServer api({"--body", goodDetails("192.0.2.7").dump()});
+    const Bundle bundle = bundleFor(api.base());
+    auto running = std::async(std::launch::async, [&] {
+      return bundle.run({linkFor(token(20))}, {{"DISPLAY", display}}, 60s);
+    });
+    const auto windows = waitForWindows(display, "远程电脑");
+    if (windows.size() == 1) {
+      xdotool(display, {"windowfocus", "--sync", windows[0]});
+      std::vector<std::string> press{"key", "--delay", "100"};
+      press.insert(press.end(), keys.begin(), keys.end());
+      xdotool(display, press);
+    }
+    const Outcome run = running.get();
+    auto result = describe(run, bundle);
+    result["windows"] = windows.size();
+    return result;
+  });
+}
+
+struct Answer {
+  const char* name;
+  std::vector<std::string> keys;
+  bool connects;
+};
+
+void PrintTo(const Answer& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class WarningDialog : public ::testing::TestWithParam<Answer> {};
+
+TEST_P(WarningDialog, IsOneWindowAndItsAnswerDecides) {
+  if (harness::testDisplayGiven().empty()) GTEST_SKIP() << "KESTRUNE_TEST_DISPLAY is not set";
+  if (const auto reason = rootSkipReason(); !reason.empty()) GTEST_SKIP() << reason;
+  if (access(kXdotool, X_OK) != 0) GTEST_SKIP() << "needs xdotool";
+  const harness::PrivateDisplay display;
+  ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+  const auto result = answerWarning(display.name(), GetParam().keys);
+  ASSERT_FALSE(result.contains("error")) << result.dump();
+  EXPECT_EQ(result["windows"], 1);
+  EXPECT_EQ(result["timedOut"], false);
+  EXPECT_EQ(result["exit"], 0) << result.dump();
+  EXPECT_EQ(result["err"].get<std::string>().find("检测到"), std::string::npos);
+  if (GetParam().connects) {
+    ASSERT_TRUE(result.contains("handover")) << result.dump();
+    EXPECT_EQ(result["handover"][0], "/v:192.0.2.7:3390");
+  } else {
+    EXPECT_FALSE(result.contains("handover")) << result.dump();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Display, WarningDialog,
+    ::testing::Values(Answer{"ReturnConnectsAnyway", {"Return"}, true},
+                      Answer{"EscapeStartsNothing", {"Escape"}, false},
+                      // Tab moves from the default button to the second, "先不连".
+                      Answer{"SecondButtonStartsNothing", {"Tab", "Return"}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kestrune::connect_test
