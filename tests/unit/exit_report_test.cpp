@@ -1,0 +1,240 @@
+// The exit report: reading the status and the start time, and the message
+// for every status.
+#include "report/exit_report.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace kestrune::report {
+namespace {
+
+constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+
+TEST(ParseStatus, ReadsLikeAtoiClampedTo32Bits) {
+  struct Row {
+    std::string text;
+    std::int32_t status;
+  };
+  const std::vector<Row> rows = {
+      {"5", 5},
+      {" 5", 5},
+      {"\t\n 5", 5},
+      {"5abc", 5},
+      {"5 6", 5},
+      {"007", 7},
+      {"-1", -1},
+      {"+7", 7},
+      {"-0", 0},
+      {"160", 160},
+      {"", 0},
+      {"abc", 0},
+      {" ", 0},
+      {"-", 0},
+      {"+", 0},
+      {"+-5", 0},
+      {"--5", 0},
+      {"a5", 0},
+      {"0x1F", 0},
+      {"2147483647", kMax},
+      {"2147483648", kMax},
+      {"99999999999999999999999999", kMax},
+      {"-2147483648", kMin},
+      {"-2147483649", kMin},
+      {"-99999999999999999999999999", kMin},
+      {"00000000000000000000000042", 42},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE("[" + row.text + "]");
+    EXPECT_EQ(parseStatus(row.text), row.status);
+  }
+}
+
+TEST(ParseStart, ReadsLikeAtof) {
+  struct Row {
+    std::string text;
+    double value;
+  };
+  const std::vector<Row> rows = {
+      {"1700000000", 1700000000.0},
+      {" 1700000000", 1700000000.0},
+      {"1700000000.5", 1700000000.5},
+      {"12.5x", 12.5},
+      {"1e3", 1000.0},
+      {"-5", -5.0},
+      {"", 0.0},
+      {"abc", 0.0},
+      {"x12", 0.0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE("[" + row.text + "]");
+    EXPECT_DOUBLE_EQ(parseStart(row.text), row.value);
+  }
+}
+
+TEST(IsLongRun, LongOnlyWhenMoreThanThirtySecondsHavePassed) {
+  const double now = 1700000100.0;
+  struct Row {
+    std::optional<std::string> start;
+    bool longRun;
+  };
+  const std::vector<Row> rows = {
+      {std::nullopt, false},
+      {"1700000069", true},   // 31 seconds ago
+      {"1700000090", false},  // 10 seconds ago
+      {"1700000070", false},  // exactly 30 seconds
+      {"1700000069.9", true},
+      {"1700000100", false},
+      {"1700000200", false},  // in the future: a negative difference
+      {"abc", true},          // reads as 0
+      {"", true},
+      {"nan", false},  // a difference that is not a number
+      {"inf", false},  // minus infinity
+      {"-inf", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.start.value_or("<unset>"));
+    EXPECT_EQ(isLongRun(row.start, now), row.longRun);
+  }
+  EXPECT_FALSE(isLongRun("1700000000", 1700000030.0));
+  EXPECT_TRUE(isLongRun("1700000000", 1700000030.001));
+}
+
+// The texts as the user must see them, written out in full.
+const std::string kEnded =
+    "远程电脑那边结束了这次连接（比如正在重启）。\n\n等一两分钟，再回网站「我的电脑」重新点「连接"
+    "」。";
+const std::string kIdle =
+    "很久没有操作，连接已自动断开。\n\n回网站「我的电脑」重新点「连接」就能接着用。";
+const std::string kLogonTimeout =
+    "登录等待太久，连接已断开。\n\n请回网站「我的电脑」重新点「连接」。";
+const std::string kTakenOver =
+    "这台远程电脑在别处被连上了，这里已自动断开。\n\n想在这里接着用，回网站「我的电脑」重新点「连接"
+    "」。";
+const std::string kPassword =
+    "登录远程电脑失败（密码不对）。\n\n如果刚重置过密码或重装过系统，等一两分钟再回网站「我的电脑」"
+    "重新点「连接」；还不行请联系客服。";
+const std::string kFailureShort =
+    "连不上远程电脑。\n\n可能是远程电脑正在开机或重启，或者这边网络不通。请等一两分钟，再回网站「我"
+    "的电脑」重新点「连接」；一直连不上请联系客服。\n\n连接时请先关掉代理、VPN "
+    "或加速器软件，我们的线路国内直连就通，开着反而更慢。";
+const std::string kFailureLong =
+    "和远程电脑的连接断了（可能是网络不稳，或远程电脑在重启）。\n\n请回网站「我的电脑」重新点「连接"
+    "」；一直连不上请联系客服。\n\n连接时请先关掉代理、VPN "
+    "或加速器软件，我们的线路国内直连就通，开着反而更慢。";
+const std::string kLocked =
+    "登录失败次数太多，账号被暂时锁住了。\n\n请 30 分钟后再试，或联系客服。";
+const std::string kStarting =
+    "远程电脑正在开机。\n\n请等一两分钟，再回网站「我的电脑」重新点「连接」。";
+
+std::string codeText(const std::string& code) {
+  return "连接意外断开（代码 " + code +
+         "）。\n\n请回网站「我的电脑」重新点「连接」；反复出现请联系客服，并告诉客服这个代码。";
+}
+
+// The status table, built from its status lists.
+std::optional<std::string> expectedMessage(std::int32_t status, bool longRun) {
+  const std::set<std::int32_t> silent{0, 2, 11, 145};
+  const std::set<std::int32_t> password{10, 132, 134, 148, 149, 152, 154, 155, 157};
+  const std::set<std::int32_t> failure{131, 133, 139, 140, 141, 142, 143, 147, 150};
+  if (silent.count(status)) return std::nullopt;
+  if (status == 1) return kEnded;
+  if (status == 3) return kIdle;
+  if (status == 4) return kLogonTimeout;
+  if (status == 5) return kTakenOver;
+  if (password.count(status)) return kPassword;
+  if (failure.count(status)) return longRun ? kFailureLong : kFailureShort;
+  if (status == 135) return kLocked;
+  if (status == 160) return kStarting;
+  return codeText(std::to_string(status));
+}
+
+TEST(ExitMessage, EveryStatusOfTheTable) {
+  int silent = 0;
+  int own = 0;
+  int code = 0;
+  for (std::int32_t status = 0; status <= 160; ++status) {
+    for (const bool longRun : {false, true}) {
+      SCOPED_TRACE("status " + std::to_string(status) + (longRun ? " long" : " short"));
+      const auto expected = expectedMessage(status, longRun);
+      EXPECT_EQ(exitMessage(status, longRun), expected);
+      if (longRun) continue;
+      if (!expected) {
+        ++silent;
+      } else if (*expected == codeText(std::to_string(status))) {
+        ++code;
+      } else {
+        ++own;
+      }
+    }
+  }
+  EXPECT_EQ(silent, 4);
+  EXPECT_EQ(own, 24);
+  EXPECT_EQ(code, 133);
+}
+
+TEST(ExitMessage, StatusesOutsideTheTableShowTheirCode) {
+  struct Row {
+    std::int32_t status;
+    const char* shown;
+  };
+  const std::vector<Row> rows = {
+      {161, "161"},
+      {-1, "-1"},
+      {7, "7"},
+      {255, "255"},
+      {256, "256"},
+      {-131, "-131"},
+      {kMax, "2147483647"},
+      {kMin, "-2147483648"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.shown);
+    for (const bool longRun : {false, true}) {
+      EXPECT_EQ(exitMessage(row.status, longRun), codeText(row.shown));
+    }
+  }
+}
+
+TEST(ExitMessage, StatusTextToMessage) {
+  struct Row {
+    const char* text;
+    std::optional<std::string> start;
+    std::optional<std::string> message;
+  };
+  const double now = 1700000100.0;
+  const std::vector<Row> rows = {
+      {"0", std::nullopt, std::nullopt},
+      {"2", std::nullopt, std::nullopt},
+      {"11", std::nullopt, std::nullopt},
+      {"145", std::nullopt, std::nullopt},
+      {"", std::nullopt, std::nullopt},
+      {"abc", std::nullopt, std::nullopt},
+      {"5", std::nullopt, kTakenOver},
+      {" 5", std::nullopt, kTakenOver},
+      {"5abc", std::nullopt, kTakenOver},
+      {"135", std::nullopt, kLocked},
+      {"131", std::nullopt, kFailureShort},
+      {"131", "1700000069", kFailureLong},
+      {"131", "1700000090", kFailureShort},
+      {"141", "abc", kFailureLong},
+      {"161", std::nullopt, codeText("161")},
+      {"-1", std::nullopt, codeText("-1")},
+      {"007", std::nullopt, codeText("7")},
+      {"99999999999", std::nullopt, codeText("2147483647")},
+      {"-99999999999", std::nullopt, codeText("-2147483648")},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string("[") + row.text + "] start " + row.start.value_or("<unset>"));
+    EXPECT_EQ(exitMessage(parseStatus(row.text), isLongRun(row.start, now)), row.message);
+  }
+}
+
+}  // namespace
+}  // namespace kestrune::report
