@@ -11,6 +11,12 @@
 #include "platform/dialog.hpp"
 #include "private_display.hpp"
 
+// In a sanitizer build: Fontconfig, which Pango loads to draw the text, keeps
+// its font cache until the process exits.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+
 namespace kestrune {
 namespace {
 
@@ -71,7 +77,16 @@ gboolean inspectAndAnswer(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-class AlertWidget : public testing::TestWithParam<std::string> {
+struct Body {
+  const char* name;
+  std::string text;
+};
+
+void PrintTo(const Body& body, std::ostream* out) {
+  *out << body.name;
+}
+
+class AlertWidget : public testing::TestWithParam<Body> {
  protected:
   void SetUp() override {
     if (harness::testDisplayGiven().empty()) {
@@ -87,7 +102,7 @@ class AlertWidget : public testing::TestWithParam<std::string> {
 };
 
 TEST_P(AlertWidget, ShowsTheBodyAsPlainTextUnderTheTitle) {
-  const std::string& body = GetParam();
+  const std::string& body = GetParam().text;
   Seen seen;
   const guint source = g_timeout_add(50, inspectAndAnswer, &seen);
   const int answer = platform::runDialog(app::fatalAlert(body));
@@ -109,11 +124,14 @@ TEST_P(AlertWidget, ShowsTheBodyAsPlainTextUnderTheTitle) {
   EXPECT_TRUE(seen.buttonIsDefault);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bodies, AlertWidget,
-                         testing::Values("<b>x</b>", "a & b <i>not italic</i> &amp; &lt;",
-                                         "%s %d %n %%",
-                                         "第一段。\n\n第二段：<span foreground=\"red\">红</span>",
-                                         "请在网站「我的电脑」里点「连接」。"));
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, AlertWidget,
+    testing::Values(Body{"Bold", "<b>x</b>"},
+                    Body{"Entities", "a & b <i>not italic</i> &amp; &lt;"},
+                    Body{"FormatSigns", "%s %d %n %%"},
+                    Body{"Paragraphs", "第一段。\n\n第二段：<span foreground=\"red\">红</span>"},
+                    Body{"NoLinkText", "请在网站「我的电脑」里点「连接」。"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kestrune

@@ -32,6 +32,10 @@ class AlertWindow : public testing::Test {
   Env withDisplay(const Bundle& bundle, const Env& extra = {}) const {
     Env env = bundle.environment(extra);
     env["DISPLAY"] = display_->name();
+    // In a sanitizer build: the font cache that drawing an alert leaves.
+    const std::string suppressions = "suppressions=" KESTRUNE_DIALOG_LSAN_SUPPRESSIONS;
+    env["LSAN_OPTIONS"] =
+        env.contains("LSAN_OPTIONS") ? env["LSAN_OPTIONS"] + ":" + suppressions : suppressions;
     return env;
   }
 

@@ -26,6 +26,10 @@ const std::vector<std::string> kFixedHeadless{
 const char* const kProxyNames[] = {"http_proxy",  "https_proxy", "HTTP_PROXY",
                                    "HTTPS_PROXY", "all_proxy",   "ALL_PROXY"};
 
+bool allDigits(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 fs::path copyOf(const fs::path& home) {
   return home / "Library/Application Support/Kestrune/last.rdp";
 }
@@ -79,7 +83,7 @@ TEST(FileRoad, ClientGetsTheCopyAndTheFixedArgumentsThroughThePipe) {
   ASSERT_TRUE(record.argv[1].starts_with("/args-from:fd:")) << record.argv[1];
   const std::string number = record.argv[1].substr(std::string("/args-from:fd:").size());
   ASSERT_FALSE(number.empty());
-  ASSERT_TRUE(std::all_of(number.begin(), number.end(), ::isdigit)) << number;
+  ASSERT_TRUE(allDigits(number)) << number;
   const int readEnd = std::stoi(number);
   // The data ended without the client waiting for a writer.
   EXPECT_TRUE(record.ended);
@@ -294,7 +298,7 @@ TEST(ClientEnvironment, ProxiesGoneOwnVariablesSetOthersPassedOn) {
   EXPECT_EQ(record.env.at("KESTRUNE_EXIT_HOOK"), bundle.launcher().string());
   const std::string start = record.env.at("KESTRUNE_START");
   ASSERT_FALSE(start.empty());
-  EXPECT_TRUE(std::all_of(start.begin(), start.end(), ::isdigit)) << start;
+  EXPECT_TRUE(allDigits(start)) << start;
   EXPECT_LE(std::abs(std::stoll(start) - now), 5) << start;
   EXPECT_EQ(record.env.at("KESTRUNE_UNRELATED"), "passed on");
   EXPECT_EQ(record.env.at("no_proxy"), "localhost");
