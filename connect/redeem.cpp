@@ -23,6 +23,9 @@ platform::HttpRequest redemptionRequest(const std::string& address, const std::s
 
 Verdict judgeAnswer(const platform::HttpAnswer& answer) {
   if (answer.failed || !answer.body) return Alert{kUnreachableAlert};
+  // JSON text holds no NUL byte; the parser would take one for the end of the
+  // text and ignore whatever follows it.
+  if (answer.body->find('\0') != std::string::npos) return Alert{kContentAlert};
   auto object = nlohmann::json::parse(*answer.body, nullptr, false);
   if (!object.is_object()) return Alert{kContentAlert};
   if (answer.status == 200) return object;

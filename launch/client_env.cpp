@@ -15,12 +15,24 @@ namespace {
 
 using nlohmann::json;
 
+// No settings file nests this deep. A deeper one counts as unreadable: writing
+// it back would recurse as deep as it nests (a stack overflow for a file of a
+// few megabytes) and indent it with a cost that grows with the square of the
+// depth.
+constexpr int kMaxSettingsDepth = 512;
+
 json settingsObject(const std::optional<std::string>& current) {
-  if (current) {
-    json parsed = json::parse(*current, nullptr, false);
-    if (parsed.is_object()) return parsed;
-  }
-  return json::object();
+  // JSON text holds no NUL byte; the parser would take one for the end of the
+  // text and ignore whatever follows it.
+  if (!current || current->find('\0') != std::string::npos) return json::object();
+  bool tooDeep = false;
+  const json::parser_callback_t watchDepth = [&tooDeep](int depth, json::parse_event_t, json&) {
+    tooDeep = tooDeep || depth > kMaxSettingsDepth;
+    return !tooDeep;
+  };
+  json parsed = json::parse(*current, watchDepth, false);
+  if (tooDeep || !parsed.is_object()) return json::object();
+  return parsed;
 }
 
 void setVariable(const char* name, const std::optional<std::string>& value) {
