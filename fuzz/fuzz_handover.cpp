@@ -1,0 +1,118 @@
+// The hand-over text and the fixed arguments: one line per argument, which
+// splitting at line feeds gives back, and fixed arguments that hold no
+// newline for any screen and any shareable transfer folder.
+//
+// Input, read in order: a screen frame (four doubles, any bit pattern, or no
+// screen), a display height, an optional transfer-folder path, then the
+// arguments that precede the fixed ones.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fuzz/property.hpp"
+#include "launch/fixed_args.hpp"
+#include "launch/handover.hpp"
+
+namespace kestrune::fuzz {
+namespace {
+
+double rawDouble(FuzzedDataProvider& input) {
+  const auto bytes = input.ConsumeBytes<unsigned char>(sizeof(double));
+  double value = 0;
+  if (!bytes.empty()) std::memcpy(&value, bytes.data(), bytes.size());
+  return value;
+}
+
+void checkDisplayHeight(FuzzedDataProvider& input) {
+  std::optional<platform::Frame> screen;
+  if (input.ConsumeBool()) {
+    screen =
+        platform::Frame{rawDouble(input), rawDouble(input), rawDouble(input), rawDouble(input)};
+  }
+  const int height = launch::displayHeight(screen);
+  require(height % 2 == 0, "the display height is even");
+  if (!screen || !(screen->width > 0)) {
+    require(height == 800, "800 without a screen of positive width");
+    return;
+  }
+  const double half = std::trunc(screen->height * 1280.0 / screen->width * 0.5);
+  if (std::abs(half) <= 1e6) {
+    require(height == half * 2, "the height keeps the screen's aspect ratio at width 1280");
+  }
+}
+
+std::vector<std::string> checkFixedArgs(FuzzedDataProvider& input) {
+  const int height = input.ConsumeIntegral<int>();
+  std::optional<std::string> folder;
+  if (input.ConsumeBool()) folder = input.ConsumeRandomLengthString(300);
+  if (folder) {
+    require(launch::isShareablePath(*folder) ==
+                (folder->find(',') == std::string::npos && !hasNewline(*folder)),
+            "a path is shareable exactly when it holds no comma and no newline");
+  }
+  const bool shared = folder && launch::isShareablePath(*folder);
+  const auto fixed = launch::fixedArgsFor(height, shared ? folder : std::nullopt);
+  const std::vector<std::string> expected{
+      "/size:1280x" + std::to_string(height),
+      "/smart-sizing",
+      "/network:lan",
+      "/gfx:AVC420",
+      "/sound",
+      "/clipboard",
+      "+multitransport",
+      "/sec:nla",
+      "+auto-reconnect",
+      "/auto-reconnect-max-retries:15",
+      "/log-level:WARN",
+  };
+  require(fixed.size() == expected.size() + shared, "eleven fixed arguments, twelve with a drive");
+  require(std::equal(expected.begin(), expected.end(), fixed.begin()),
+          "the eleven fixed arguments in their order");
+  if (shared) require(fixed.back() == "/drive:本机传文件," + *folder, "the drive argument last");
+  for (const auto& arg : fixed) require(!hasNewline(arg), "no fixed argument holds a newline");
+  return fixed;
+}
+
+void checkHandover(const std::vector<std::string>& args) {
+  const std::string text = launch::handoverText(args);
+  std::size_t bytes = 0;
+  std::size_t feedsInArgs = 0;
+  for (const auto& arg : args) {
+    bytes += arg.size() + 1;
+    for (char c : arg) feedsInArgs += c == '\n';
+  }
+  require(text.size() == bytes, "each argument and one line feed, nothing more");
+  const auto feeds = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  require(feeds == args.size() + feedsInArgs, "one line feed ends each argument");
+  if (feedsInArgs != 0) return;
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < text.size();) {
+    const auto end = text.find('\n', start);
+    require(end != std::string::npos, "the text ends with a line feed");
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  require(lines == args, "splitting the text at line feeds gives the arguments back");
+}
+
+}  // namespace
+}  // namespace kestrune::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size) {
+  using namespace kestrune;
+  FuzzedDataProvider input(data, size);
+  fuzz::checkDisplayHeight(input);
+  const auto fixed = fuzz::checkFixedArgs(input);
+  std::vector<std::string> args;
+  while (input.remaining_bytes() > 0 && args.size() < 64) {
+    args.push_back(input.ConsumeRandomLengthString(200));
+  }
+  args.insert(args.end(), fixed.begin(), fixed.end());
+  fuzz::checkHandover(args);
+  return 0;
+}
