@@ -33,7 +33,8 @@ class AlertWindow : public testing::Test {
     Env env = bundle.environment(extra);
     env["DISPLAY"] = display_->name();
     // In a sanitizer build: the font cache that drawing an alert leaves.
-    const std::string suppressions = "suppressions=" KESTRUNE_DIALOG_LSAN_SUPPRESSIONS;
+    const std::string suppressions =
+        "suppressions=" KESTRUNE_DIALOG_LSAN_SUPPRESSIONS ":print_suppressions=0";
     env["LSAN_OPTIONS"] =
         env.contains("LSAN_OPTIONS") ? env["LSAN_OPTIONS"] + ":" + suppressions : suppressions;
     return env;
