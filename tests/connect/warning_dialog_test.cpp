@@ -58,8 +58,11 @@ nlohmann::json answerWarning(const std::string& display, const std::vector<std::
     makeInterface("utun3");
     ApiServer api({"--body", goodDetails("192.0.2.7").dump()});
     const Bundle bundle = bundleFor(api.base());
+    // In a sanitizer build: the font cache that drawing the warning leaves.
+    const std::string lsan =
+        "suppressions=" KESTRUNE_DIALOG_LSAN_SUPPRESSIONS ":print_suppressions=0";
     auto running = std::async(std::launch::async, [&] {
-      return bundle.run({linkFor(token(20))}, {{"DISPLAY", display}}, 60s);
+      return bundle.run({linkFor(token(20))}, {{"DISPLAY", display}, {"LSAN_OPTIONS", lsan}}, 60s);
     });
     const auto windows = waitForWindows(display, "远程电脑");
     if (windows.size() == 1) {
