@@ -4,20 +4,30 @@
 # the real-session test; every wait is bounded.
 
 # Starts Xvfb on a free display; sets the variable named by $1 to the display
-# (":N") and the one named by $2 to its process id.
+# (":N") and the one named by $2 to its process id; $3 is the screen size.
+# Tries a few display numbers, and waits until the server answers. It never
+# resets when its last client goes, so that the next one always gets in.
 start_xvfb() {
   local -n display_out=$1 pid_out=$2
-  local fifo_dir number
-  fifo_dir=$(mktemp -d)
-  mkfifo "$fifo_dir/fd"
-  Xvfb -displayfd 3 -nolisten tcp -screen 0 "${3:-1280x800x24}" 3> "$fifo_dir/fd" \
-    > /dev/null 2>&1 &
-  pid_out=$!
-  number=
-  read -r -t 10 number < "$fifo_dir/fd" || true
-  rm -rf "$fifo_dir"
-  [ -n "$number" ] || { echo "Xvfb did not start" >&2; return 1; }
-  display_out=":$number"
+  local n tries start
+  for tries in $(seq 10); do
+    n=$((200 + RANDOM % 700))
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+    Xvfb ":$n" -noreset -nolisten tcp -screen 0 "${3:-1280x800x24}" > /dev/null 2>&1 &
+    pid_out=$!
+    start=$SECONDS
+    while kill -0 "$pid_out" 2> /dev/null && [ $((SECONDS - start)) -lt 10 ]; do
+      if DISPLAY=":$n" xdotool getdisplaygeometry > /dev/null 2>&1; then
+        display_out=":$n"
+        return 0
+      fi
+      sleep 0.1
+    done
+    kill "$pid_out" 2> /dev/null
+    wait "$pid_out" 2> /dev/null
+  done
+  echo "Xvfb did not start" >&2
+  return 1
 }
 
 # The NT hash of the password on standard input (MD4 of its UTF-16LE form),
@@ -74,7 +84,7 @@ start_shadow_server() {
 # installs it; prints what is missing.
 missing_session_tools() {
   local tool missing=()
-  for tool in xfreerdp freerdp-shadow-cli Xvfb openssl iconv; do
+  for tool in xfreerdp freerdp-shadow-cli Xvfb xdotool openssl iconv; do
     command -v "$tool" > /dev/null || missing+=("$tool")
   done
   echo "${missing[*]}"
