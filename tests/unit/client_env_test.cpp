@@ -87,10 +87,29 @@ TEST(UpdatedSettings, OwnsTwoMembersAndKeepsTheRest) {
       {"", {{"SDL_ConnectionDialog", false}, {"UseLocalMouseScrollDirection", true}}},
       {"{\"a\":\"\xFF\"}",
        {{"SDL_ConnectionDialog", false}, {"UseLocalMouseScrollDirection", true}}},
+      // JSON text holds no NUL byte: the object before one is no file's content.
+      {std::string("{\"a\":1}\0[", 9),
+       {{"SDL_ConnectionDialog", false}, {"UseLocalMouseScrollDirection", true}}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.current.value_or("<no file>"));
     EXPECT_EQ(parsed(updatedSettings(row.current)), row.expected);
+  }
+}
+
+// A file nested deeper than any settings file counts as unreadable: writing it
+// back would overflow the stack or take gigabytes of indentation.
+TEST(UpdatedSettings, DeepNestingIsUnreadableBoundedNestingKept) {
+  struct Row {
+    int depth;
+    bool kept;
+  };
+  for (const Row& row : {Row{2, true}, Row{512, true}, Row{514, false}, Row{100000, false}}) {
+    SCOPED_TRACE(row.depth);
+    const std::string inner = std::string(row.depth - 1, '[') + std::string(row.depth - 1, ']');
+    const json settings = parsed(updatedSettings("{\"a\":" + inner + "}"));
+    EXPECT_EQ(settings.contains("a"), row.kept);
+    EXPECT_EQ(settings.size(), row.kept ? 3u : 2u);
   }
 }
 

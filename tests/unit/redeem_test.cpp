@@ -92,6 +92,9 @@ TEST(JudgeAnswer, FirstApplicableRuleDecides) {
       {"truncated object", false, R"({"host":)", 200, kContent},
       {"500 with text body", false, "Internal Server Error", 500, kContent},
       {"400 with error array", false, R"([{"error":"x"}])", 400, kContent},
+      // JSON text holds no NUL byte; the parser must not stop at one.
+      {"200 object, NUL, more", false, details + std::string("\0]", 2), 200, kContent},
+      {"400 message, NUL", false, std::string(R"({"error":"m"})") + '\0', 400, kContent},
       {"200 object", false, details, 200, std::nullopt},
       {"200 object with error", false, R"({"error":"ignored","host":"h"})", 200, std::nullopt},
       {"200 empty object", false, "{}", 200, std::nullopt},
