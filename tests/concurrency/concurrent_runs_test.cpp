@@ -40,18 +40,6 @@ struct LauncherRun {
   Outcome outcome;
 };
 
-std::optional<ClientRecord> recordIn(const fs::path& folder) {
-  const fs::path path = folder / "record.json";
-  if (!fs::exists(path)) return std::nullopt;
-  const auto json = nlohmann::json::parse(readFile(path));
-  ClientRecord record;
-  record.argv = json.at("argv").get<std::vector<std::string>>();
-  record.handover = json.value("handover", "");
-  record.ended = json.value("ended", false);
-  record.env = json.at("env").get<Env>();
-  return record;
-}
-
 // The whole content of the file that stood at `path` when it was opened.
 std::optional<std::string> readIfPresent(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -130,7 +118,7 @@ class ConcurrentRuns : public ::testing::Test {
     for (const LauncherRun& run : runs_) {
       SCOPED_TRACE(run.file.filename().string());
       EXPECT_EQ(run.outcome.exitStatus, 0) << run.outcome.err;
-      const auto record = recordIn(run.record);
+      const auto record = clientRecordIn(run.record);
       ASSERT_TRUE(record);
       ASSERT_EQ(record->argv.size(), 2u);
       EXPECT_TRUE(record->ended);

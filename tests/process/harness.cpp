@@ -24,6 +24,28 @@ std::vector<char*> cStrings(std::vector<std::string>& texts) {
   return pointers;
 }
 
+// The argument and environment vectors of one execve, built before the fork.
+class ExecVectors {
+ public:
+  ExecVectors(const std::string& program, const std::vector<std::string>& args, const Env& env)
+      : argv_{program} {
+    argv_.insert(argv_.end(), args.begin(), args.end());
+    for (const auto& [name, value] : env) envp_.push_back(name + "=" + value);
+    argvC_ = cStrings(argv_);
+    envpC_ = cStrings(envp_);
+  }
+  [[noreturn]] void exec() {
+    execve(argvC_[0], argvC_.data(), envpC_.data());
+    _exit(127);
+  }
+
+ private:
+  std::vector<std::string> argv_;
+  std::vector<std::string> envp_;
+  std::vector<char*> argvC_;
+  std::vector<char*> envpC_;
+};
+
 // Descriptors that the test program itself inherited (from a shell, a build
 // tool) are not passed on to the programs it runs: these start with standard
 // input, output and error only, as from a desktop, plus whatever a test opens
@@ -99,12 +121,7 @@ Outcome runProgram(const std::string& program, const std::vector<std::string>& a
   int out[2];
   int err[2];
   if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  std::vector<std::string> argv{program};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<std::string> envp;
-  for (const auto& [name, value] : env) envp.push_back(name + "=" + value);
-  auto argvC = cStrings(argv);
-  auto envpC = cStrings(envp);
+  ExecVectors vectors(program, args, env);
   const pid_t child = fork();
   if (child == 0) {
     placeAt(out[1], 1);
@@ -116,8 +133,7 @@ Outcome runProgram(const std::string& program, const std::vector<std::string>& a
         (setgroups(0, nullptr) != 0 || setgid(*options.user) != 0 || setuid(*options.user) != 0)) {
       _exit(126);
     }
-    execve(program.c_str(), argvC.data(), envpC.data());
-    _exit(127);
+    vectors.exec();
   }
   close(out[1]);
   close(err[1]);
@@ -136,12 +152,7 @@ Outcome runProgram(const std::string& program, const std::vector<std::string>& a
 }
 
 Spawned::Spawned(const std::string& program, const std::vector<std::string>& args, const Env& env) {
-  std::vector<std::string> argv{program};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<std::string> envp;
-  for (const auto& [name, value] : env) envp.push_back(name + "=" + value);
-  auto argvC = cStrings(argv);
-  auto envpC = cStrings(envp);
+  ExecVectors vectors(program, args, env);
   const std::string out = (output_.path() / "out").string();
   const std::string err = (output_.path() / "err").string();
   start_ = std::chrono::steady_clock::now();
@@ -152,8 +163,7 @@ Spawned::Spawned(const std::string& program, const std::vector<std::string>& arg
     placeAt(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600), 1);
     placeAt(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600), 2);
     setpgid(0, 0);
-    execve(program.c_str(), argvC.data(), envpC.data());
-    _exit(127);
+    vectors.exec();
   }
   if (pid_ < 0) throw std::runtime_error("fork failed");
 }
@@ -251,7 +261,11 @@ Outcome Bundle::runWith(const std::vector<std::string>& args, const RunOptions& 
 }
 
 std::optional<ClientRecord> Bundle::clientRecord() const {
-  const fs::path path = root() / "record" / "record.json";
+  return clientRecordIn(root() / "record");
+}
+
+std::optional<ClientRecord> clientRecordIn(const fs::path& folder) {
+  const fs::path path = folder / "record.json";
   if (!fs::exists(path)) return std::nullopt;
   const auto json = nlohmann::json::parse(readFile(path));
   ClientRecord record;

@@ -55,6 +55,10 @@ struct ClientRecord {
   std::vector<int> fds;
 };
 
+// What the stand-in client recorded in `folder` (its KESTRUNE_STANDIN_RECORD),
+// if it ran.
+std::optional<ClientRecord> clientRecordIn(const fs::path& folder);
+
 // The headless form of an alert: the title, a line feed, the body, a line feed.
 std::string headlessAlert(const std::string& body);
 
