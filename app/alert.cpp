@@ -6,7 +6,9 @@
 
 namespace kestrune::app {
 
-platform::Dialog fatalAlert(const std::string& body) { return {texts::kAlertTitle, body, {}}; }
+platform::Dialog fatalAlert(const std::string& body) {
+  return {texts::kAlertTitle, body, {}};
+}
 
 void alertAndQuit(const std::string& body) {
   platform::runDialog(fatalAlert(body));

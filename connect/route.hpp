@@ -10,7 +10,7 @@
 namespace kestrune::connect {
 
 // Interface names that begin with one of these count as tunnels.
-inline constexpr std::array<std::string_view, 7> tunnelPrefixes{"utun", "tun",  "tap", "ipsec",
+inline constexpr std::array<std::string_view, 7> tunnelPrefixes{"utun", "tun", "tap", "ipsec",
                                                                 "ppp",  "gif", "wg"};
 
 // True when the interface name begins with one of `tunnelPrefixes`.

@@ -74,9 +74,9 @@ void prepareClientEnv() {
   setVariable("XDG_CONFIG_HOME", support);
   if (support) updateSettingsFile(*support);
   const auto root = platform::bundleRoot();
-  setVariable("OPENSSL_MODULES", root ? std::optional(platform::joinPath(
-                                            *root, "lib/x86_64/ossl-modules"))
-                                      : std::nullopt);
+  setVariable(
+      "OPENSSL_MODULES",
+      root ? std::optional(platform::joinPath(*root, "lib/x86_64/ossl-modules")) : std::nullopt);
   setVariable("KESTRUNE_EXIT_HOOK", platform::executablePath());
   setVariable("KESTRUNE_START", startTimeText(app::secondsSince1970()));
 }

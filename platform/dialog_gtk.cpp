@@ -10,15 +10,17 @@ namespace {
 // Label of the single button of a dialog that names none.
 constexpr const char* kDismissLabel = "好";
 
-bool gtkAvailable() { return gtkReady(); }
+bool gtkAvailable() {
+  return gtkReady();
+}
 
 int gtkRun(const Dialog& dialog) {
   // Texts go through "%s" so that nothing in them is read as a format or as
   // markup.
-  GtkWidget* widget = gtk_message_dialog_new(
-      nullptr, GTK_DIALOG_MODAL,
-      dialog.buttons.size() > 1 ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_WARNING, GTK_BUTTONS_NONE,
-      "%s", dialog.title.c_str());
+  GtkWidget* widget =
+      gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL,
+                             dialog.buttons.size() > 1 ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_WARNING,
+                             GTK_BUTTONS_NONE, "%s", dialog.title.c_str());
   gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(widget), "%s", dialog.body.c_str());
   if (dialog.buttons.empty()) {
     gtk_dialog_add_button(GTK_DIALOG(widget), kDismissLabel, 0);

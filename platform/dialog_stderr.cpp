@@ -6,7 +6,9 @@
 namespace kestrune::platform {
 namespace {
 
-bool stderrAvailable() { return true; }
+bool stderrAvailable() {
+  return true;
+}
 
 int stderrRun(const Dialog& dialog) {
   std::fprintf(stderr, "%s\n%s\n", dialog.title.c_str(), dialog.body.c_str());

@@ -92,7 +92,9 @@ bool copyFile(const std::string& from, const std::string& to) {
   return bytes && writeFileAtomically(to, *bytes);
 }
 
-bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool removeFile(const std::string& path) {
+  return ::unlink(path.c_str()) == 0;
+}
 
 std::string absolutePath(const std::string& path) {
   if (!path.empty() && path.front() == '/') return path;

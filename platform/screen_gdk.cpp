@@ -21,7 +21,9 @@ std::optional<Frame> gdkMainFrame() {
                static_cast<double>(area.width), static_cast<double>(area.height)};
 }
 
-std::optional<Frame> noFrame() { return std::nullopt; }
+std::optional<Frame> noFrame() {
+  return std::nullopt;
+}
 
 }  // namespace
 

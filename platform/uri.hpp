@@ -8,8 +8,8 @@
 namespace kestrune::platform {
 
 struct UriParts {
-  std::string scheme;               // lower case, as the parser gives it
-  std::optional<std::string> host;  // decoded; nothing when the address has none
+  std::string scheme;                // lower case, as the parser gives it
+  std::optional<std::string> host;   // decoded; nothing when the address has none
   std::optional<std::string> query;  // still percent-encoded; nothing when absent
 };
 

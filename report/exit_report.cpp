@@ -14,7 +14,18 @@ namespace {
 
 constexpr double kShortRunLimit = 30.0;
 
-enum class Kind { Silent, Ended, Idle, LogonTimeout, TakenOver, Password, Failure, Locked, Starting, Code };
+enum class Kind {
+  Silent,
+  Ended,
+  Idle,
+  LogonTimeout,
+  TakenOver,
+  Password,
+  Failure,
+  Locked,
+  Starting,
+  Code
+};
 
 struct Group {
   Kind kind;
@@ -60,16 +71,21 @@ std::string fill(std::string_view format, std::initializer_list<std::string_view
 }
 
 std::string failureMessage(bool longRun) {
-  const char* format = longRun ? "和远程电脑的连接断了（可能是网络不稳，或远程电脑在重启）。\n\n"
-                                 "请%@；一直连不上请联系客服。\n\n%@"
-                               : "连不上远程电脑。\n\n可能是远程电脑正在开机或重启，或者这边网络不通。"
-                                 "请等一两分钟，再%@；一直连不上请联系客服。\n\n%@";
+  const char* format = longRun
+                           ? "和远程电脑的连接断了（可能是网络不稳，或远程电脑在重启）。\n\n"
+                             "请%@；一直连不上请联系客服。\n\n%@"
+                           : "连不上远程电脑。\n\n可能是远程电脑正在开机或重启，或者这边网络不通。"
+                             "请等一两分钟，再%@；一直连不上请联系客服。\n\n%@";
   return fill(format, {texts::kRetryPhrase, texts::kNetworkAdvice});
 }
 
-std::string retryMessage(const char* format) { return fill(format, {texts::kRetryPhrase}); }
+std::string retryMessage(const char* format) {
+  return fill(format, {texts::kRetryPhrase});
+}
 
-bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isSpace(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 }  // namespace
 
@@ -131,8 +147,8 @@ std::optional<std::string> exitMessage(std::int32_t status, bool longRun) {
 
 void exitReport(std::string_view statusText) {
   const char* start = std::getenv("KESTRUNE_START");
-  const bool longRun = isLongRun(start ? std::optional<std::string>(start) : std::nullopt,
-                                 app::secondsSince1970());
+  const bool longRun =
+      isLongRun(start ? std::optional<std::string>(start) : std::nullopt, app::secondsSince1970());
   const auto message = exitMessage(parseStatus(statusText), longRun);
   if (!message) std::exit(0);
   app::alertAndQuit(*message);
