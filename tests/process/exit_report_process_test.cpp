@@ -11,6 +11,17 @@
 namespace kestrune::harness {
 namespace {
 
+// One alert with the message and status 1, or a silent end with status 0.
+void expectReport(const Outcome& run, const std::optional<std::string>& message) {
+  if (message) {
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, headlessAlert(*message));
+  } else {
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.err, "");
+  }
+}
+
 // ---- through the exit hook ---------------------------------------------------
 
 struct HookCase {
@@ -32,13 +43,7 @@ TEST_P(ThroughTheHook, TheClientsStatusIsReported) {
   // the environment the launcher gave it: a run of a moment, so a short one.
   const Outcome run = bundle.run({opened.string()}, {{"KESTRUNE_STANDIN_EXIT", GetParam().status}});
   ASSERT_TRUE(bundle.clientRecord());
-  if (GetParam().message) {
-    EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.err, headlessAlert(*GetParam().message));
-  } else {
-    EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_EQ(run.err, "");
-  }
+  expectReport(run, GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ThroughTheHook,
@@ -90,13 +95,7 @@ TEST_P(ExitReportRun, ShowsTheStatusMessageOrEndsSilently) {
   }
   const Outcome run = bundle.run({"--exited", GetParam().status}, extra);
   ASSERT_FALSE(run.timedOut);
-  if (GetParam().message) {
-    EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.err, headlessAlert(*GetParam().message));
-  } else {
-    EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_EQ(run.err, "");
-  }
+  expectReport(run, GetParam().message);
   EXPECT_EQ(run.out, "");
   // The report writes nothing: no support folder, no settings file.
   EXPECT_FALSE(fs::exists(bundle.home() / "Library"));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace kestrune::harness::expected {
 
@@ -25,6 +26,17 @@ inline const std::string kShortRunFailure =
 inline const std::string kLongRunFailure =
     "和远程电脑的连接断了（可能是网络不稳，或远程电脑在重启）。\n\n请" + kRetry +
     "；一直连不上请联系客服。\n\n" + kAdvice;
+
+// The fixed client arguments without a screen, and so without the drive
+// argument that may follow them.
+inline const std::vector<std::string> kFixedHeadless{
+    "/size:1280x800",  "/smart-sizing",
+    "/network:lan",    "/gfx:AVC420",
+    "/sound",          "/clipboard",
+    "+multitransport", "/sec:nla",
+    "+auto-reconnect", "/auto-reconnect-max-retries:15",
+    "/log-level:WARN",
+};
 
 inline std::string codeText(const std::string& code) {
   return "连接意外断开（代码 " + code + "）。\n\n请" + kRetry +

@@ -14,15 +14,6 @@
 namespace kestrune::harness {
 namespace {
 
-const std::vector<std::string> kFixedHeadless{
-    "/size:1280x800",  "/smart-sizing",
-    "/network:lan",    "/gfx:AVC420",
-    "/sound",          "/clipboard",
-    "+multitransport", "/sec:nla",
-    "+auto-reconnect", "/auto-reconnect-max-retries:15",
-    "/log-level:WARN",
-};
-
 const char* const kProxyNames[] = {"http_proxy",  "https_proxy", "HTTP_PROXY",
                                    "HTTPS_PROXY", "all_proxy",   "ALL_PROXY"};
 
@@ -39,7 +30,7 @@ fs::path copyOf(const fs::path& home) {
 std::vector<std::string> expectedArgs(const fs::path& copy,
                                       const std::optional<fs::path>& transfer) {
   std::vector<std::string> args{copy.string()};
-  args.insert(args.end(), kFixedHeadless.begin(), kFixedHeadless.end());
+  args.insert(args.end(), expected::kFixedHeadless.begin(), expected::kFixedHeadless.end());
   if (transfer) args.push_back("/drive:本机传文件," + transfer->string());
   return args;
 }

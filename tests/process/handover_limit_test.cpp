@@ -17,15 +17,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::vector<std::string> kFixedWithoutDrive{
-    "/size:1280x800",  "/smart-sizing",
-    "/network:lan",    "/gfx:AVC420",
-    "/sound",          "/clipboard",
-    "+multitransport", "/sec:nla",
-    "+auto-reconnect", "/auto-reconnect-max-retries:15",
-    "/log-level:WARN",
-};
-
 const std::string kCopyUnderHome = "/Library/Application Support/Kestrune/last.rdp";
 
 // A home folder whose path makes the hand-over exactly `total` bytes long.
@@ -35,7 +26,7 @@ const std::string kCopyUnderHome = "/Library/Application Support/Kestrune/last.r
 // three-byte characters as far as it can be.
 std::string homeForHandoverOf(std::size_t total, bool wide) {
   std::size_t fixed = 0;
-  for (const auto& arg : kFixedWithoutDrive) fixed += arg.size() + 1;
+  for (const auto& arg : expected::kFixedHeadless) fixed += arg.size() + 1;
   const std::size_t copyLength = total - fixed - 1;
   std::size_t filler = copyLength - kCopyUnderHome.size() - 1;  // after the leading "/"
   std::string home = "/";
@@ -48,7 +39,7 @@ std::string homeForHandoverOf(std::size_t total, bool wide) {
 
 std::string handoverFor(const std::string& home) {
   std::string text = home + kCopyUnderHome + "\n";
-  for (const auto& arg : kFixedWithoutDrive) text += arg + "\n";
+  for (const auto& arg : expected::kFixedHeadless) text += arg + "\n";
   return text;
 }
 
