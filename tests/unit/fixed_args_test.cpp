@@ -1,5 +1,6 @@
 // The fixed client arguments: display height, order, and the transfer drive.
 #include "launch/fixed_args.hpp"
+#include "tests/process/expected_texts.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -50,14 +51,7 @@ TEST(DisplayHeight, FromTheScreensAspectRatio) {
   }
 }
 
-const std::vector<std::string> kEleven{
-    "/size:1280x800",  "/smart-sizing",
-    "/network:lan",    "/gfx:AVC420",
-    "/sound",          "/clipboard",
-    "+multitransport", "/sec:nla",
-    "+auto-reconnect", "/auto-reconnect-max-retries:15",
-    "/log-level:WARN",
-};
+const std::vector<std::string>& kEleven = harness::expected::kFixedHeadless;
 
 TEST(FixedArgsFor, ElevenInOrderThenTheDriveLast) {
   EXPECT_EQ(fixedArgsFor(800, std::nullopt), kEleven);
