@@ -35,10 +35,32 @@ class ScopedVariable {
   std::optional<std::string> saved_;
 };
 
+// Puts a variable back as it was when the object was made. GDK takes
+// DESKTOP_STARTUP_ID out of the environment whenever it initialises; the RDP
+// client inherits it unchanged all the same.
+class KeptVariable {
+ public:
+  explicit KeptVariable(const char* name) : name_(name) {
+    if (const char* value = std::getenv(name)) saved_ = value;
+  }
+  ~KeptVariable() {
+    if (saved_) setenv(name_, saved_->c_str(), 1);
+  }
+  KeptVariable(const KeptVariable&) = delete;
+  KeptVariable& operator=(const KeptVariable&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> saved_;
+};
+
+constexpr const char* kStartupId = "DESKTOP_STARTUP_ID";
+
 // GDK picks an X visual through GLX when it opens the display unless GL is
 // disabled, which loads the whole GL stack; the launcher draws nothing with
 // GL.
 bool openDisplay() {
+  KeptVariable startupId(kStartupId);
   ScopedVariable noGl("GDK_GL", "disable");
   return gdk_init_check(nullptr, nullptr);
 }
@@ -76,6 +98,7 @@ bool initialiseToolkit() {
   // The launcher formats its own numbers and texts; keep the C locale.
   gtk_disable_setlocale();
   const bool displayOpen = gdkReady();
+  KeptVariable startupId(kStartupId);
   ScopedVariable noGl("GDK_GL", "disable");
   // With no session bus and no accessibility bus on the display, no
   // assistive technology can be listening; the accessibility bridge would

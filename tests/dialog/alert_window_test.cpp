@@ -145,7 +145,8 @@ TEST_F(AlertWindow, TheScreensShapeSetsTheSessionSize) {
   const fs::path opened = bundle.root() / "office.rdp";
   writeFile(opened, "x\n");
   const Outcome run =
-      runProgram(bundle.launcher().string(), {opened.string()}, withDisplay(bundle), 30s);
+      runProgram(bundle.launcher().string(), {opened.string()},
+                 withDisplay(bundle, {{"DESKTOP_STARTUP_ID", "desktop-42_TIME7"}}), 30s);
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   const auto record = bundle.clientRecord();
   ASSERT_TRUE(record);
@@ -162,6 +163,10 @@ TEST_F(AlertWindow, TheScreensShapeSetsTheSessionSize) {
   EXPECT_EQ(fds, wanted);
   EXPECT_EQ(record->env.at("DISPLAY"), display_->name());
   EXPECT_FALSE(record->env.contains("GDK_GL"));
+  // GDK takes the startup id out of the environment when it opens the
+  // display; the client inherits it all the same.
+  EXPECT_EQ(record->env.count("DESKTOP_STARTUP_ID") ? record->env.at("DESKTOP_STARTUP_ID") : "",
+            "desktop-42_TIME7");
 }
 
 }  // namespace
