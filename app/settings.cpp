@@ -1,17 +1,16 @@
 #include "app/settings.hpp"
 
-#include <nlohmann/json.hpp>
-
+#include "app/json_text.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
 
 namespace kestrune::app {
 
 std::optional<std::string> settingFrom(std::string_view document, std::string_view key) {
-  const auto settings = nlohmann::json::parse(document, nullptr, false);
-  if (!settings.is_object()) return std::nullopt;
-  const auto found = settings.find(key);
-  if (found == settings.end() || !found->is_string()) return std::nullopt;
+  const auto settings = parseJsonObject(document);
+  if (!settings) return std::nullopt;
+  const auto found = settings->find(key);
+  if (found == settings->end() || !found->is_string()) return std::nullopt;
   return found->get<std::string>();
 }
 

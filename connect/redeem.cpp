@@ -1,6 +1,7 @@
 #include "connect/redeem.hpp"
 
 #include "app/alert.hpp"
+#include "app/json_text.hpp"
 #include "app/settings.hpp"
 #include "connect/details.hpp"
 #include "platform/uri.hpp"
@@ -23,14 +24,11 @@ platform::HttpRequest redemptionRequest(const std::string& address, const std::s
 
 Verdict judgeAnswer(const platform::HttpAnswer& answer) {
   if (answer.failed || !answer.body) return Alert{kUnreachableAlert};
-  // JSON text holds no NUL byte; the parser would take one for the end of the
-  // text and ignore whatever follows it.
-  if (answer.body->find('\0') != std::string::npos) return Alert{kContentAlert};
-  auto object = nlohmann::json::parse(*answer.body, nullptr, false);
-  if (!object.is_object()) return Alert{kContentAlert};
-  if (answer.status == 200) return object;
-  const auto error = object.find("error");
-  if (error != object.end() && error->is_string()) return Alert{error->get<std::string>()};
+  auto object = app::parseJsonObject(*answer.body);
+  if (!object) return Alert{kContentAlert};
+  if (answer.status == 200) return std::move(*object);
+  const auto error = object->find("error");
+  if (error != object->end() && error->is_string()) return Alert{error->get<std::string>()};
   return Alert{kRefusalAlert};
 }
 

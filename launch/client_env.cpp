@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "app/clock.hpp"
+#include "app/json_text.hpp"
 #include "app/support_folder.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
@@ -22,17 +23,8 @@ using nlohmann::json;
 constexpr int kMaxSettingsDepth = 512;
 
 json settingsObject(const std::optional<std::string>& current) {
-  // JSON text holds no NUL byte; the parser would take one for the end of the
-  // text and ignore whatever follows it.
-  if (!current || current->find('\0') != std::string::npos) return json::object();
-  bool tooDeep = false;
-  const json::parser_callback_t watchDepth = [&tooDeep](int depth, json::parse_event_t, json&) {
-    tooDeep = tooDeep || depth > kMaxSettingsDepth;
-    return !tooDeep;
-  };
-  json parsed = json::parse(*current, watchDepth, false);
-  if (tooDeep || !parsed.is_object()) return json::object();
-  return parsed;
+  if (!current) return json::object();
+  return app::parseJsonObject(*current, kMaxSettingsDepth).value_or(json::object());
 }
 
 void setVariable(const char* name, const std::optional<std::string>& value) {

@@ -35,6 +35,8 @@ TEST(SettingFrom, OnlyTextValuesCount) {
       {R"({"KestruneWeb":"https://w")", "KestruneWeb", std::nullopt},
       {"", "KestruneWeb", std::nullopt},
       {"not json", "KestruneWeb", std::nullopt},
+      // A NUL byte makes the document no JSON, not the object before it.
+      {R"({"KestruneWeb":"https://w"})" + std::string(1, '\0') + "x", "KestruneWeb", std::nullopt},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.document + " / " + row.key);
