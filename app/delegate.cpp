@@ -2,16 +2,16 @@
 
 #include <cstdlib>
 
-#include "app/alert.hpp"
 #include "app/fallback.hpp"
-#include "app/settings.hpp"
-#include "connect/open_event.hpp"
+#include "base/alert.hpp"
+#include "base/settings.hpp"
+#include "connect/open_item.hpp"
 #include "platform/browser.hpp"
 #include "platform/main_loop.hpp"
 
 namespace kestrune::app {
 
-void Delegate::openURLs(const std::vector<OpenItem>& items) {
+void Delegate::openURLs(const std::vector<connect::OpenItem>& items) {
   setHandled(true);
   connect::openItem(items.front());
 }
@@ -21,7 +21,7 @@ void Delegate::applicationDidFinishLaunching() {
 }
 
 void Delegate::noLinkFallback() const {
-  const FallbackAction action = decideFallback(handled(), plistValue(kWebSetting));
+  const FallbackAction action = decideFallback(handled(), base::plistValue(base::kWebSetting));
   switch (action.kind) {
     case FallbackAction::Kind::Nothing:
       return;
@@ -29,7 +29,7 @@ void Delegate::noLinkFallback() const {
       platform::openInBrowser(action.address);
       std::exit(0);
     case FallbackAction::Kind::Alert:
-      alertAndQuit(kNoLinkText);
+      base::alertAndQuit(kNoLinkText);
   }
 }
 

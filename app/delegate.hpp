@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "app/open_event.hpp"
+#include "connect/event_items.hpp"
 
 namespace kestrune::app {
 
@@ -11,7 +11,7 @@ class Delegate {
  public:
   // The open event. Marks the run as handled first, then opens the first
   // item; never returns.
-  [[noreturn]] void openURLs(const std::vector<OpenItem>& items);
+  [[noreturn]] void openURLs(const std::vector<connect::OpenItem>& items);
 
   // Arms the no-link fallback, one second from now.
   void applicationDidFinishLaunching();

@@ -7,7 +7,7 @@ namespace kestrune::app {
 
 int runLauncher(const std::vector<std::string>& arguments) {
   Delegate delegate;
-  const std::vector<OpenItem> event = openEventFrom(arguments);
+  const std::vector<connect::OpenItem> event = connect::openEventFrom(arguments);
   platform::runWhenIdle([&delegate] { delegate.applicationDidFinishLaunching(); });
   if (!event.empty()) platform::runWhenIdle([&delegate, event] { delegate.openURLs(event); });
   platform::runMainLoop();

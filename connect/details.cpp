@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "app/alert.hpp"
-#include "app/text.hpp"
-#include "connect/route.hpp"
+#include "base/alert.hpp"
+#include "base/text_measure.hpp"
+#include "connect/tunnel_warning.hpp"
 #include "launch/fixed_args.hpp"
 #include "launch/handover.hpp"
 
@@ -38,7 +38,7 @@ std::optional<double> portNumber(const nlohmann::json& object) {
 
 std::optional<std::string> titleName(const nlohmann::json& object) {
   auto name = stringMember(object, "name");
-  if (!name || text::utf16Length(*name) >= 100 || text::containsNewline(*name)) {
+  if (!name || base::utf16Length(*name) >= 100 || base::containsNewline(*name)) {
     return std::nullopt;
   }
   return name;
@@ -47,8 +47,8 @@ std::optional<std::string> titleName(const nlohmann::json& object) {
 }  // namespace
 
 bool safeValue(std::string_view value) {
-  const std::size_t length = text::utf16Length(value);
-  return length >= 1 && length <= 199 && text::onlyCharsFrom(value, kSafeChars);
+  const std::size_t length = base::utf16Length(value);
+  return length >= 1 && length <= 199 && base::onlyCharsFrom(value, kSafeChars);
 }
 
 std::optional<Details> checkDetails(const nlohmann::json& answer) {
@@ -58,7 +58,7 @@ std::optional<Details> checkDetails(const nlohmann::json& answer) {
   const double port = portNumber(answer).value_or(kDefaultPort);
   if (!host || !username || !password) return std::nullopt;
   if (!safeValue(*host) || !safeValue(*username)) return std::nullopt;
-  if (password->empty() || text::containsNewline(*password)) return std::nullopt;
+  if (password->empty() || base::containsNewline(*password)) return std::nullopt;
   if (!(port > 0 && port < 65536)) return std::nullopt;
   return Details{std::move(*host), std::move(*username), std::move(*password),
                  static_cast<int>(port), titleName(answer)};
@@ -76,7 +76,7 @@ std::vector<std::string> sessionArgs(const Details& details) {
 
 void connectWithDetails(const nlohmann::json& answer) {
   const auto details = checkDetails(answer);
-  if (!details) app::alertAndQuit(kDetailsAlert);
+  if (!details) base::alertAndQuit(kDetailsAlert);
   warnIfTunnel(details->host);
   std::vector<std::string> args = sessionArgs(*details);
   const std::vector<std::string> fixed = launch::fixedArgs();

@@ -1,6 +1,6 @@
 #include "connect/link.hpp"
 
-#include "app/text.hpp"
+#include "base/text_measure.hpp"
 #include "platform/uri.hpp"
 
 namespace kestrune::connect {
@@ -32,8 +32,8 @@ std::vector<QueryItem> queryItems(std::string_view query) {
 }
 
 bool isValidToken(std::string_view token) {
-  const std::size_t length = text::utf16Length(token);
-  return length >= 16 && length <= 200 && text::onlyCharsFrom(token, kTokenAlphabet);
+  const std::size_t length = base::utf16Length(token);
+  return length >= 16 && length <= 200 && base::onlyCharsFrom(token, kTokenAlphabet);
 }
 
 std::optional<std::string> tokenFromLink(std::string_view link) {

@@ -1,8 +1,8 @@
 #include "connect/redeem.hpp"
 
-#include "app/alert.hpp"
-#include "app/json_text.hpp"
-#include "app/settings.hpp"
+#include "base/alert.hpp"
+#include "base/json_text.hpp"
+#include "base/settings.hpp"
 #include "connect/details.hpp"
 #include "platform/uri.hpp"
 
@@ -24,7 +24,7 @@ platform::HttpRequest redemptionRequest(const std::string& address, const std::s
 
 Verdict judgeAnswer(const platform::HttpAnswer& answer) {
   if (answer.failed || !answer.body) return Alert{kUnreachableAlert};
-  auto object = app::parseJsonObject(*answer.body);
+  auto object = base::parseJsonObject(*answer.body);
   if (!object) return Alert{kContentAlert};
   if (answer.status == 200) return std::move(*object);
   const auto error = object->find("error");
@@ -33,10 +33,10 @@ Verdict judgeAnswer(const platform::HttpAnswer& answer) {
 }
 
 void launchWithToken(const std::string& token) {
-  const auto address = redemptionAddress(app::plistValue(app::kApiSetting));
-  if (!address) app::alertAndQuit(kConfigAlert);
+  const auto address = redemptionAddress(base::plistValue(base::kApiSetting));
+  if (!address) base::alertAndQuit(kConfigAlert);
   const Verdict verdict = judgeAnswer(platform::postJson(redemptionRequest(*address, token)));
-  if (const auto* alert = std::get_if<Alert>(&verdict)) app::alertAndQuit(alert->text);
+  if (const auto* alert = std::get_if<Alert>(&verdict)) base::alertAndQuit(alert->text);
   connectWithDetails(std::get<nlohmann::json>(verdict));
 }
 

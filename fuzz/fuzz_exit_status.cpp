@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "app/texts.hpp"
+#include "base/texts.hpp"
 #include "fuzz/property.hpp"
 #include "report/exit_report.hpp"
 
@@ -70,9 +70,9 @@ void checkMessage(std::int32_t status) {
   for (const std::string* message : {&*shortRun, &*longRun}) {
     require(message->find('%') == std::string::npos, "every placeholder is filled");
     require(paragraphsWellFormed(*message), "paragraphs are separated by one empty line");
-    require((message->find(texts::kRetryPhrase) != std::string::npos) == (status != 135),
+    require((message->find(base::kRetryPhrase) != std::string::npos) == (status != 135),
             "every message but the locked-account one carries the retry phrase");
-    require((message->find(texts::kNetworkAdvice) != std::string::npos) == isFailureGroup(status),
+    require((message->find(base::kNetworkAdvice) != std::string::npos) == isFailureGroup(status),
             "only the connection-failure messages carry the network advice");
   }
   if (isFailureGroup(status)) {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/open_event.hpp"
+#include "connect/event_items.hpp"
 #include "connect/link.hpp"
 #include "fuzz/property.hpp"
 
@@ -190,7 +190,7 @@ std::string workingFolder() {
 }
 
 void checkOpenEvent(const std::vector<std::string>& arguments) {
-  const auto items = app::openEventFrom(arguments);
+  const auto items = connect::openEventFrom(arguments);
   const std::string cwd = workingFolder();
   std::size_t next = 0;
   for (const auto& argument : arguments) {
@@ -199,11 +199,11 @@ void checkOpenEvent(const std::vector<std::string>& arguments) {
     const auto& item = items[next++];
     const auto scheme = schemeLength(argument);
     if (!scheme) {
-      require(item.kind == app::OpenItem::Kind::File, "an argument without a scheme is a file");
+      require(item.kind == connect::OpenItem::Kind::File, "an argument without a scheme is a file");
       const std::string expected =
           argument[0] == '/' ? argument : cwd + (cwd.ends_with('/') ? "" : "/") + argument;
       require(item.text == expected, "a plain path is made absolute against the working folder");
-    } else if (item.kind == app::OpenItem::Kind::File) {
+    } else if (item.kind == connect::OpenItem::Kind::File) {
       require(lower(argument.substr(0, *scheme)) == "file", "only a file address is a file");
       require(startsWith(item.text, "/"), "a file address gives an absolute path");
     } else {

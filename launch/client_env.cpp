@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/clock.hpp"
-#include "app/json_text.hpp"
-#include "app/support_folder.hpp"
+#include "base/clock.hpp"
+#include "base/json_text.hpp"
+#include "base/support_folder.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
 
@@ -24,7 +24,7 @@ constexpr int kMaxSettingsDepth = 512;
 
 json settingsObject(const std::optional<std::string>& current) {
   if (!current) return json::object();
-  return app::parseJsonObject(*current, kMaxSettingsDepth).value_or(json::object());
+  return base::parseJsonObject(*current, kMaxSettingsDepth).value_or(json::object());
 }
 
 void setVariable(const char* name, const std::optional<std::string>& value) {
@@ -62,7 +62,7 @@ std::string startTimeText(double secondsSince1970) {
 
 void prepareClientEnv() {
   for (const char* name : kProxyVariables) unsetenv(name);
-  const auto support = app::supportFolder();
+  const auto support = base::supportFolder();
   setVariable("XDG_CONFIG_HOME", support);
   if (support) updateSettingsFile(*support);
   const auto root = platform::bundleRoot();
@@ -70,7 +70,7 @@ void prepareClientEnv() {
       "OPENSSL_MODULES",
       root ? std::optional(platform::joinPath(*root, "lib/x86_64/ossl-modules")) : std::nullopt);
   setVariable("KESTRUNE_EXIT_HOOK", platform::executablePath());
-  setVariable("KESTRUNE_START", startTimeText(app::secondsSince1970()));
+  setVariable("KESTRUNE_START", startTimeText(base::secondsSince1970()));
 }
 
 }  // namespace kestrune::launch

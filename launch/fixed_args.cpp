@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/text.hpp"
+#include "base/text_measure.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
 
@@ -19,7 +19,7 @@ int displayHeight(const std::optional<platform::Frame>& screen) {
 }
 
 bool isShareablePath(const std::string& path) {
-  return path.find(',') == std::string::npos && !text::containsNewline(path);
+  return path.find(',') == std::string::npos && !base::containsNewline(path);
 }
 
 std::vector<std::string> fixedArgsFor(int height,

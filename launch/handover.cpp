@@ -1,6 +1,6 @@
 #include "launch/handover.hpp"
 
-#include "app/alert.hpp"
+#include "base/alert.hpp"
 #include "launch/client_env.hpp"
 #include "platform/paths.hpp"
 #include "platform/process.hpp"
@@ -25,12 +25,12 @@ void execWithArgs(const std::vector<std::string>& args) {
   prepareClientEnv();
   const std::string text = handoverText(args);
   const auto launcher = platform::executablePath();
-  if (text.size() > kHandoverLimit || !launcher) app::alertAndQuit(kStartAlert);
+  if (text.size() > kHandoverLimit || !launcher) base::alertAndQuit(kStartAlert);
   const auto readEnd = platform::pipeHolding(text);
-  if (!readEnd) app::alertAndQuit(kStartAlert);
+  if (!readEnd) base::alertAndQuit(kStartAlert);
   const std::string client = clientPathBeside(*launcher);
   platform::replaceProcess(client, clientArgv(client, *readEnd));
-  app::alertAndQuit(kStartAlert);
+  base::alertAndQuit(kStartAlert);
 }
 
 }  // namespace kestrune::launch

@@ -5,9 +5,9 @@
 #include <initializer_list>
 #include <limits>
 
-#include "app/alert.hpp"
-#include "app/clock.hpp"
-#include "app/texts.hpp"
+#include "base/alert.hpp"
+#include "base/clock.hpp"
+#include "base/texts.hpp"
 
 namespace kestrune::report {
 namespace {
@@ -76,11 +76,11 @@ std::string failureMessage(bool longRun) {
                              "请%@；一直连不上请联系客服。\n\n%@"
                            : "连不上远程电脑。\n\n可能是远程电脑正在开机或重启，或者这边网络不通。"
                              "请等一两分钟，再%@；一直连不上请联系客服。\n\n%@";
-  return fill(format, {texts::kRetryPhrase, texts::kNetworkAdvice});
+  return fill(format, {base::kRetryPhrase, base::kNetworkAdvice});
 }
 
 std::string retryMessage(const char* format) {
-  return fill(format, {texts::kRetryPhrase});
+  return fill(format, {base::kRetryPhrase});
 }
 
 bool isSpace(char c) {
@@ -142,16 +142,16 @@ std::optional<std::string> exitMessage(std::int32_t status, bool longRun) {
       break;
   }
   return fill("连接意外断开（代码 %d）。\n\n请%@；反复出现请联系客服，并告诉客服这个代码。",
-              {std::to_string(status), texts::kRetryPhrase});
+              {std::to_string(status), base::kRetryPhrase});
 }
 
 void exitReport(std::string_view statusText) {
   const char* start = std::getenv("KESTRUNE_START");
   const bool longRun =
-      isLongRun(start ? std::optional<std::string>(start) : std::nullopt, app::secondsSince1970());
+      isLongRun(start ? std::optional<std::string>(start) : std::nullopt, base::secondsSince1970());
   const auto message = exitMessage(parseStatus(statusText), longRun);
   if (!message) std::exit(0);
-  app::alertAndQuit(*message);
+  base::alertAndQuit(*message);
 }
 
 }  // namespace kestrune::report

@@ -6,7 +6,7 @@
 #include <sched.h>
 #include <ostream>
 
-#include "connect/route.hpp"
+#include "connect/tunnel_warning.hpp"
 #include "connect_support.hpp"
 #include "platform/route.hpp"
 

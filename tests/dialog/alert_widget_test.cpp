@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/alert.hpp"
+#include "base/alert.hpp"
 #include "platform/dialog.hpp"
 #include "private_display.hpp"
 
@@ -105,7 +105,7 @@ TEST_P(AlertWidget, ShowsTheBodyAsPlainTextUnderTheTitle) {
   const std::string& body = GetParam().text;
   Seen seen;
   const guint source = g_timeout_add(50, inspectAndAnswer, &seen);
-  const int answer = platform::runDialog(app::fatalAlert(body));
+  const int answer = platform::runDialog(base::fatalAlert(body));
   if (!seen.found) g_source_remove(source);
   ASSERT_TRUE(seen.found) << "no alert window appeared (could the display be opened?)";
   EXPECT_EQ(answer, 0);

@@ -1,9 +1,9 @@
 // The fatal alert: one title, the caller's body unchanged, one dismiss button.
-#include "app/alert.hpp"
+#include "base/alert.hpp"
 
 #include <gtest/gtest.h>
 
-namespace kestrune::app {
+namespace kestrune::base {
 namespace {
 
 TEST(FatalAlert, TitledRemoteComputerWithTheBodyAsGiven) {
@@ -18,4 +18,4 @@ TEST(FatalAlert, TitledRemoteComputerWithTheBodyAsGiven) {
 }
 
 }  // namespace
-}  // namespace kestrune::app
+}  // namespace kestrune::base

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "app/open_event.hpp"
-#include "connect/open_event.hpp"
+#include "connect/event_items.hpp"
+#include "connect/open_item.hpp"
 
 namespace kestrune {
 namespace {
 
-using app::OpenItem;
+using connect::OpenItem;
 
 std::string workingFolder() {
   std::vector<char> buffer(4096);
@@ -48,7 +48,7 @@ TEST(OpenEventFrom, ArgumentsBecomeLinksAndFilesInOrder) {
     std::string line;
     for (const auto& a : row.arguments) line += "[" + a + "]";
     SCOPED_TRACE(line);
-    const std::vector<OpenItem> items = app::openEventFrom(row.arguments);
+    const std::vector<OpenItem> items = connect::openEventFrom(row.arguments);
     ASSERT_EQ(items.size(), row.items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
       EXPECT_EQ(items[i].kind, row.items[i].kind) << "item " << i;

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.hpp"
-#include "app/support_folder.hpp"
+#include "base/settings.hpp"
+#include "base/support_folder.hpp"
 
-namespace kestrune::app {
+namespace kestrune::base {
 namespace {
 
 TEST(SettingFrom, OnlyTextValuesCount) {
@@ -56,4 +56,4 @@ TEST(SupportFolderUnder, IsTheKestruneFolderUnderHome) {
 }
 
 }  // namespace
-}  // namespace kestrune::app
+}  // namespace kestrune::base

@@ -1,5 +1,5 @@
 // Tunnel interfaces and the network warning.
-#include "connect/route.hpp"
+#include "connect/tunnel_warning.hpp"
 
 #include <gtest/gtest.h>
 

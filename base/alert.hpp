@@ -5,7 +5,7 @@
 
 #include "platform/dialog.hpp"
 
-namespace kestrune::app {
+namespace kestrune::base {
 
 // The alert titled "远程电脑" with `body` and its single dismiss button.
 platform::Dialog fatalAlert(const std::string& body);
@@ -14,4 +14,4 @@ platform::Dialog fatalAlert(const std::string& body);
 // alert is dismissed.
 [[noreturn]] void alertAndQuit(const std::string& body);
 
-}  // namespace kestrune::app
+}  // namespace kestrune::base

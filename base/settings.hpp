@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace kestrune::app {
+namespace kestrune::base {
 
 inline constexpr const char* kWebSetting = "KestruneWeb";
 inline constexpr const char* kApiSetting = "KestruneAPI";
@@ -19,4 +19,4 @@ std::optional<std::string> settingFrom(std::string_view document, std::string_vi
 // file means every key is absent.
 std::optional<std::string> plistValue(std::string_view key);
 
-}  // namespace kestrune::app
+}  // namespace kestrune::base

@@ -1,7 +1,7 @@
 // The fixed texts that several messages share.
 #pragma once
 
-namespace kestrune::texts {
+namespace kestrune::base {
 
 // Title of every alert the launcher shows.
 inline constexpr const char* kAlertTitle = "远程电脑";
@@ -14,4 +14,4 @@ inline constexpr const char* kRetryPhrase = "回网站「我的电脑」重新�
 inline constexpr const char* kNetworkAdvice =
     "连接时请先关掉代理、VPN 或加速器软件，我们的线路国内直连就通，开着反而更慢。";
 
-}  // namespace kestrune::texts
+}  // namespace kestrune::base

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace kestrune::app {
+namespace kestrune::connect {
 
 struct OpenItem {
   enum class Kind { File, Link };
@@ -18,4 +18,4 @@ struct OpenItem {
 // against the working folder.
 std::vector<OpenItem> openEventFrom(const std::vector<std::string>& arguments);
 
-}  // namespace kestrune::app
+}  // namespace kestrune::connect

@@ -1,12 +1,12 @@
 // Lengths in UTF-16 code units and the newline set, on UTF-8 text.
-#include "app/text.hpp"
+#include "base/text_measure.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace kestrune::text {
+namespace kestrune::base {
 namespace {
 
 TEST(Utf16Length, CountsCodeUnitsNotBytes) {
@@ -79,4 +79,4 @@ TEST(OnlyCharsFrom, ComparesBytes) {
 }
 
 }  // namespace
-}  // namespace kestrune::text
+}  // namespace kestrune::base

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace kestrune::app {
+namespace kestrune::base {
 
 // "Library/Application Support/Kestrune" under `home`.
 std::string supportFolderUnder(const std::string& home);
@@ -13,4 +13,4 @@ std::string supportFolderUnder(const std::string& home);
 // ignored); nothing when there is no home folder.
 std::optional<std::string> supportFolder();
 
-}  // namespace kestrune::app
+}  // namespace kestrune::base

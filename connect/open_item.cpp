@@ -1,7 +1,7 @@
-#include "connect/open_event.hpp"
+#include "connect/open_item.hpp"
 
-#include "app/alert.hpp"
-#include "app/support_folder.hpp"
+#include "base/alert.hpp"
+#include "base/support_folder.hpp"
 #include "connect/link.hpp"
 #include "connect/redeem.hpp"
 #include "launch/fixed_args.hpp"
@@ -15,7 +15,7 @@ namespace {
 // The copy's path; the copy is remade unless the user opened the copy itself.
 // Failures are not reported: the client names a missing file in its own way.
 std::string copyToSupportFolder(const std::string& opened) {
-  const std::string folder = app::supportFolder().value_or(".");
+  const std::string folder = base::supportFolder().value_or(".");
   const std::string copy = platform::joinPath(folder, "last.rdp");
   if (opened != copy) {
     platform::removeFile(copy);
@@ -31,7 +31,7 @@ std::string copyToSupportFolder(const std::string& opened) {
 
 [[noreturn]] void openLink(const std::string& link) {
   const auto token = tokenFromLink(link);
-  if (!token) app::alertAndQuit(kLinkAlert);
+  if (!token) base::alertAndQuit(kLinkAlert);
   launchWithToken(*token);
 }
 
@@ -44,8 +44,8 @@ std::vector<std::string> fileArgs(const std::string& copyPath,
   return args;
 }
 
-void openItem(const app::OpenItem& item) {
-  if (item.kind == app::OpenItem::Kind::File) openConnectionFile(item.text);
+void openItem(const OpenItem& item) {
+  if (item.kind == OpenItem::Kind::File) openConnectionFile(item.text);
   openLink(item.text);
 }
 

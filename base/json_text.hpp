@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-namespace kestrune::app {
+namespace kestrune::base {
 
 // The object that `text` holds; nothing when the text is not JSON, its top
 // level is not an object, or it nests deeper than `maxDepth` levels (when
@@ -15,4 +15,4 @@ namespace kestrune::app {
 std::optional<nlohmann::json> parseJsonObject(std::string_view text,
                                               std::optional<int> maxDepth = std::nullopt);
 
-}  // namespace kestrune::app
+}  // namespace kestrune::base

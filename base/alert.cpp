@@ -1,13 +1,13 @@
-#include "app/alert.hpp"
+#include "base/alert.hpp"
 
 #include <cstdlib>
 
-#include "app/texts.hpp"
+#include "base/texts.hpp"
 
-namespace kestrune::app {
+namespace kestrune::base {
 
 platform::Dialog fatalAlert(const std::string& body) {
-  return {texts::kAlertTitle, body, {}};
+  return {kAlertTitle, body, {}};
 }
 
 void alertAndQuit(const std::string& body) {
@@ -15,4 +15,4 @@ void alertAndQuit(const std::string& body) {
   std::exit(1);
 }
 
-}  // namespace kestrune::app
+}  // namespace kestrune::base

@@ -1,8 +1,8 @@
-#include "app/text.hpp"
+#include "base/text_measure.hpp"
 
 #include <optional>
 
-namespace kestrune::text {
+namespace kestrune::base {
 namespace {
 
 struct Decoded {
@@ -71,4 +71,4 @@ bool onlyCharsFrom(std::string_view text, std::string_view allowed) {
   return text.find_first_not_of(allowed) == std::string_view::npos;
 }
 
-}  // namespace kestrune::text
+}  // namespace kestrune::base

@@ -1,9 +1,9 @@
-#include "connect/route.hpp"
+#include "connect/tunnel_warning.hpp"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/texts.hpp"
+#include "base/texts.hpp"
 #include "platform/route.hpp"
 
 namespace kestrune::connect {
@@ -19,9 +19,9 @@ bool routeUsesTunnel(const std::string& host) {
 }
 
 platform::Dialog networkWarning() {
-  return {texts::kAlertTitle,
+  return {base::kAlertTitle,
           std::string("检测到这台电脑开着代理、VPN 或加速器，连接会绕路，画面更卡。\n\n") +
-              texts::kNetworkAdvice,
+              base::kNetworkAdvice,
           {"仍然连接", "先不连"}};
 }
 

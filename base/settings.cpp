@@ -1,10 +1,10 @@
-#include "app/settings.hpp"
+#include "base/settings.hpp"
 
-#include "app/json_text.hpp"
+#include "base/json_text.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
 
-namespace kestrune::app {
+namespace kestrune::base {
 
 std::optional<std::string> settingFrom(std::string_view document, std::string_view key) {
   const auto settings = parseJsonObject(document);
@@ -22,4 +22,4 @@ std::optional<std::string> plistValue(std::string_view key) {
   return settingFrom(*document, key);
 }
 
-}  // namespace kestrune::app
+}  // namespace kestrune::base

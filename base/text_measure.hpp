@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace kestrune::text {
+namespace kestrune::base {
 
 // Number of UTF-16 code units the UTF-8 text would take. A byte that does not
 // start a valid sequence counts as one unit, as a replacement character would.
@@ -20,4 +20,4 @@ bool containsNewline(std::string_view utf8);
 // True when every byte of the text is one of the bytes in `allowed`.
 bool onlyCharsFrom(std::string_view text, std::string_view allowed);
 
-}  // namespace kestrune::text
+}  // namespace kestrune::base

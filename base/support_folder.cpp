@@ -1,9 +1,9 @@
-#include "app/support_folder.hpp"
+#include "base/support_folder.hpp"
 
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
 
-namespace kestrune::app {
+namespace kestrune::base {
 
 std::string supportFolderUnder(const std::string& home) {
   return platform::joinPath(home, "Library/Application Support/Kestrune");
@@ -17,4 +17,4 @@ std::optional<std::string> supportFolder() {
   return folder;
 }
 
-}  // namespace kestrune::app
+}  // namespace kestrune::base

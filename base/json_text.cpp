@@ -1,6 +1,6 @@
-#include "app/json_text.hpp"
+#include "base/json_text.hpp"
 
-namespace kestrune::app {
+namespace kestrune::base {
 
 std::optional<nlohmann::json> parseJsonObject(std::string_view text, std::optional<int> maxDepth) {
   using nlohmann::json;
@@ -18,4 +18,4 @@ std::optional<nlohmann::json> parseJsonObject(std::string_view text, std::option
   return parsed;
 }
 
-}  // namespace kestrune::app
+}  // namespace kestrune::base

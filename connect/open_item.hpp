@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/open_event.hpp"
+#include "connect/event_items.hpp"
 
 namespace kestrune::connect {
 
@@ -16,6 +16,6 @@ std::vector<std::string> fileArgs(const std::string& copyPath,
 // A file is copied to "last.rdp" in the support folder and handed to the RDP
 // client; a link's token goes on to redemption, or the link alert ends the
 // run. Never returns.
-[[noreturn]] void openItem(const app::OpenItem& item);
+[[noreturn]] void openItem(const OpenItem& item);
 
 }  // namespace kestrune::connect

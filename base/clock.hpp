@@ -3,7 +3,7 @@
 
 #include <chrono>
 
-namespace kestrune::app {
+namespace kestrune::base {
 
 // Seconds since 1970-01-01 00:00 UTC, with a fractional part.
 inline double secondsSince1970() {
@@ -11,4 +11,4 @@ inline double secondsSince1970() {
   return duration<double>(system_clock::now().time_since_epoch()).count();
 }
 
-}  // namespace kestrune::app
+}  // namespace kestrune::base

@@ -1,9 +1,9 @@
-#include "app/open_event.hpp"
+#include "connect/event_items.hpp"
 
 #include "platform/files.hpp"
 #include "platform/uri.hpp"
 
-namespace kestrune::app {
+namespace kestrune::connect {
 namespace {
 
 OpenItem classify(const std::string& argument) {
@@ -27,4 +27,4 @@ std::vector<OpenItem> openEventFrom(const std::vector<std::string>& arguments) {
   return items;
 }
 
-}  // namespace kestrune::app
+}  // namespace kestrune::connect
