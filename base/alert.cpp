@@ -11,7 +11,12 @@ platform::Dialog fatalAlert(const std::string& body) {
 }
 
 void alertAndQuit(const std::string& body) {
-  platform::runDialog(fatalAlert(body));
+  const platform::Dialog alert = fatalAlert(body);
+  // With a display the alert program takes the process over and ends it
+  // with status 1; without one, or without the program, the alert goes to
+  // standard error.
+  platform::replaceWithFatalDialog(alert);
+  platform::stderrDialogs.run(alert);
   std::exit(1);
 }
 

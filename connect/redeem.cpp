@@ -4,6 +4,7 @@
 #include "base/json_text.hpp"
 #include "base/settings.hpp"
 #include "connect/details.hpp"
+#include "platform/fetch.hpp"
 #include "platform/uri.hpp"
 
 namespace kestrune::connect {
@@ -35,7 +36,8 @@ Verdict judgeAnswer(const platform::HttpAnswer& answer) {
 void launchWithToken(const std::string& token) {
   const auto address = redemptionAddress(base::plistValue(base::kApiSetting));
   if (!address) base::alertAndQuit(kConfigAlert);
-  const Verdict verdict = judgeAnswer(platform::postJson(redemptionRequest(*address, token)));
+  const Verdict verdict =
+      judgeAnswer(platform::postJsonInFetchProgram(redemptionRequest(*address, token)));
   if (const auto* alert = std::get_if<Alert>(&verdict)) base::alertAndQuit(alert->text);
   connectWithDetails(std::get<nlohmann::json>(verdict));
 }

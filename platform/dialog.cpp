@@ -3,7 +3,7 @@
 namespace kestrune::platform {
 
 int runDialog(const Dialog& dialog) {
-  const DialogBackend& backend = gtkDialogs.available() ? gtkDialogs : stderrDialogs;
+  const DialogBackend& backend = programDialogs.available() ? programDialogs : stderrDialogs;
   return backend.run(dialog);
 }
 

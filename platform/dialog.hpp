@@ -20,13 +20,33 @@ struct DialogBackend {
   int (*run)(const Dialog&);
 };
 
-// A real window on the desktop's display.
+// A real window on the desktop's display, drawn in this process by GTK: the
+// bundle's alert program.
 extern const DialogBackend gtkDialogs;
+// A real window shown by the bundle's alert program, which the launcher
+// starts and waits for; available when a display server can be reached.
+extern const DialogBackend programDialogs;
 // No display: the dialog goes to standard error and takes its default button.
 extern const DialogBackend stderrDialogs;
 
-// Shows the dialog with GTK when a display can be opened, else on standard
-// error.
+// Shows the dialog through the alert program when a display can be reached,
+// else on standard error.
 int runDialog(const Dialog& dialog);
+
+// Replaces the process with the alert program showing `dialog`, which ends
+// the process with status 1 once the dialog is dismissed. Returns only when
+// no display can be reached or the program cannot be started.
+void replaceWithFatalDialog(const Dialog& dialog);
+
+// The alert program's name in the bundle, and its two ways of running: a
+// fatal dialog (ends with status 1) and a question (ends with the index of
+// the chosen button, kDismissed when none was chosen). The dialog comes on
+// its standard input. After the mode, kRunMarker and the command line of the
+// launcher run that the dialog ends may follow; they are not read.
+inline constexpr const char* kAlertProgram = "kestrune-alert";
+inline constexpr const char* kFatalMode = "--fatal";
+inline constexpr const char* kAskMode = "--ask";
+inline constexpr const char* kRunMarker = "--run";
+inline constexpr int kDismissed = 255;
 
 }  // namespace kestrune::platform

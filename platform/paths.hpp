@@ -22,6 +22,9 @@ std::string parentFolder(const std::string& path);
 // `folder` and `name` joined by one slash.
 std::string joinPath(const std::string& folder, const std::string& name);
 
+// The program `name` in the running executable's folder.
+std::optional<std::string> besideExecutable(const std::string& name);
+
 // The bundle root: the folder above the executable's folder.
 std::optional<std::string> bundleRoot();
 

@@ -46,6 +46,12 @@ std::string joinPath(const std::string& folder, const std::string& name) {
   return folder + "/" + name;
 }
 
+std::optional<std::string> besideExecutable(const std::string& name) {
+  const auto executable = executablePath();
+  if (!executable) return std::nullopt;
+  return joinPath(parentFolder(*executable), name);
+}
+
 std::optional<std::string> bundleRoot() {
   const auto executable = executablePath();
   if (!executable) return std::nullopt;

@@ -1,9 +1,76 @@
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/descriptor_io.hpp"
 #include "platform/process.hpp"
 
+extern char** environ;
+
 namespace kestrune::platform {
+namespace {
+
+std::vector<char*> vectorOf(const std::vector<std::string>& argv) {
+  std::vector<char*> vector;
+  vector.reserve(argv.size() + 1);
+  for (const auto& argument : argv) vector.push_back(const_cast<char*>(argument.c_str()));
+  vector.push_back(nullptr);
+  return vector;
+}
+
+// A pipe end above the standard descriptors, close-on-exec, so that moving
+// it onto 0 or 1 never meets itself.
+int aboveStandard(int fd) {
+  if (fd > 2) return fd;
+  const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  ::close(fd);
+  return moved;
+}
+
+// The read end of a pipe that holds `bytes`, and the writer that feeds it
+// when they are more than the pipe's buffer can take at once.
+struct FedPipe {
+  int readEnd = -1;
+  pid_t writer = -1;
+};
+
+std::optional<FedPipe> pipeFedWith(const std::string& bytes) {
+  if (const auto held = pipeHolding(bytes)) {
+    const int readEnd = aboveStandard(*held);
+    if (readEnd < 0) return std::nullopt;
+    ::fcntl(readEnd, F_SETFD, FD_CLOEXEC);
+    return FedPipe{readEnd, -1};
+  }
+  // Too large for one buffer: a writer of its own feeds the pipe while the
+  // program reads it (a write into a pipe whose reader is gone ends only
+  // the writer).
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
+  const pid_t writer = ::fork();
+  if (writer == 0) {
+    ::close(ends[0]);
+    _exit(writeAll(ends[1], bytes) ? 0 : 1);
+  }
+  ::close(ends[1]);
+  const int readEnd = aboveStandard(ends[0]);
+  if (writer < 0 || readEnd < 0) {
+    if (readEnd >= 0) ::close(readEnd);
+    return std::nullopt;
+  }
+  return FedPipe{readEnd, writer};
+}
+
+void awaitEnd(pid_t pid, int* status) {
+  while (::waitpid(pid, status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
 
 std::optional<int> pipeHolding(const std::string& bytes) {
   int ends[2];
@@ -26,11 +93,73 @@ std::optional<int> pipeHolding(const std::string& bytes) {
 }
 
 void replaceProcess(const std::string& path, const std::vector<std::string>& argv) {
-  std::vector<char*> vector;
-  vector.reserve(argv.size() + 1);
-  for (const auto& argument : argv) vector.push_back(const_cast<char*>(argument.c_str()));
-  vector.push_back(nullptr);
-  ::execv(path.c_str(), vector.data());
+  ::execv(path.c_str(), vectorOf(argv).data());
+}
+
+void replaceProcessFed(const std::string& path, const std::vector<std::string>& argv,
+                       const std::string& input) {
+  const auto fed = pipeFedWith(input);
+  if (!fed || ::dup2(fed->readEnd, 0) != 0) return;
+  ::close(fed->readEnd);
+  // A writer, if one feeds the pipe, stays a child of the program and ends
+  // when the program has read everything.
+  replaceProcess(path, argv);
+  ::close(0);
+}
+
+std::vector<std::string> ownCommandLine() {
+  const int fd = ::open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  const auto bytes = readAll(fd, 1024 * 1024);
+  ::close(fd);
+  std::vector<std::string> argv;
+  if (!bytes) return argv;
+  for (std::size_t start = 0; start < bytes->size();) {
+    const std::size_t end = std::min(bytes->find('\0', start), bytes->size());
+    argv.push_back(bytes->substr(start, end - start));
+    start = end + 1;
+  }
+  return argv;
+}
+
+HelperRun runHelper(const std::string& path, const std::vector<std::string>& argv,
+                    const std::string& input, std::optional<std::size_t> outputLimit) {
+  HelperRun run;
+  const auto fed = pipeFedWith(input);
+  if (!fed) return run;
+  int output[2] = {-1, -1};
+  if (outputLimit && ::pipe2(output, O_CLOEXEC) == 0) {
+    output[0] = aboveStandard(output[0]);
+    output[1] = aboveStandard(output[1]);
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fed->readEnd, 0);
+  if (output[1] >= 0) posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+  pid_t child = -1;
+  const bool usable = !outputLimit || (output[0] >= 0 && output[1] >= 0);
+  run.started = usable && posix_spawn(&child, path.c_str(), &actions, nullptr,
+                                      vectorOf(argv).data(), environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fed->readEnd);
+  if (output[1] >= 0) ::close(output[1]);
+  if (run.started && output[0] >= 0) {
+    auto collected = readAll(output[0], *outputLimit);
+    run.outputCut = !collected;
+    run.output = std::move(collected).value_or(std::string());
+  }
+  if (output[0] >= 0) ::close(output[0]);
+  int status = 0;
+  if (run.started) {
+    awaitEnd(child, &status);
+    if (WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
+  }
+  if (fed->writer > 0) {
+    if (!run.started) ::kill(fed->writer, SIGKILL);
+    int ignored = 0;
+    awaitEnd(fed->writer, &ignored);
+  }
+  return run;
 }
 
 }  // namespace kestrune::platform

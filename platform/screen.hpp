@@ -1,4 +1,5 @@
-// The main screen's frame, in logical pixels.
+// The main screen's frame, in logical pixels, read from the desktop's display
+// server through one small backend per server.
 #pragma once
 
 #include <optional>
@@ -12,16 +13,36 @@ struct Frame {
   double height = 0;
 };
 
-struct ScreenBackend {
-  std::optional<Frame> (*mainFrame)();
+// What one display server told of its screens.
+struct ScreenAnswer {
+  bool reached = false;       // a connection to the server was opened
+  std::optional<Frame> main;  // its main screen, when it has one
 };
 
-// The primary monitor of the desktop's display, else its first monitor.
-extern const ScreenBackend gdkScreens;
-// No display: no screen.
+// One display server. Each call opens a connection of its own and closes it
+// before it returns, so nothing of the display is left to the RDP client.
+struct ScreenBackend {
+  const char* name;
+  bool (*reachable)();    // a connection can be opened
+  ScreenAnswer (*ask)();  // the main screen
+};
+
+// Wayland: the first wl_output, its logical size (xdg-output when the
+// compositor has it, else the mode turned and divided by the scale).
+extern const ScreenBackend waylandScreens;
+// X11: the RandR monitor marked primary, else the first; the whole screen
+// when the server has no RandR.
+extern const ScreenBackend x11Screens;
+// No display server: never reached, no screen.
 extern const ScreenBackend nullScreens;
 
-// The main screen's frame, or nothing when there is no display or no monitor.
+// The servers in the order the toolkit tries them: Wayland, then X11.
+// The main screen of the first server that is reached; nothing when none is
+// reached or it has no screen.
 std::optional<Frame> mainScreenFrame();
+
+// True when some display server can be reached, so that a window can be
+// shown.
+bool displayReachable();
 
 }  // namespace kestrune::platform

@@ -1,5 +1,6 @@
-// The fatal alert's window as GTK builds it: title, heading, the body as
-// plain text (never markup) and one default button. Needs a display.
+// The fatal alert's window as GTK builds it in the alert program: title,
+// heading, the body as plain text (never markup) and one default button.
+// Needs a display.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
@@ -103,9 +104,10 @@ class AlertWidget : public testing::TestWithParam<Body> {
 
 TEST_P(AlertWidget, ShowsTheBodyAsPlainTextUnderTheTitle) {
   const std::string& body = GetParam().text;
+  ASSERT_TRUE(platform::gtkDialogs.available()) << "GTK could not open the display";
   Seen seen;
   const guint source = g_timeout_add(50, inspectAndAnswer, &seen);
-  const int answer = platform::runDialog(base::fatalAlert(body));
+  const int answer = platform::gtkDialogs.run(base::fatalAlert(body));
   if (!seen.found) g_source_remove(source);
   ASSERT_TRUE(seen.found) << "no alert window appeared (could the display be opened?)";
   EXPECT_EQ(answer, 0);

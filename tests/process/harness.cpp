@@ -221,6 +221,9 @@ Bundle::Bundle(const std::optional<std::string>& info) {
   fs::create_directories(root() / "record");
   fs::copy_file(KESTRUNE_LAUNCHER, launcher());
   fs::copy_file(KESTRUNE_STAND_IN_CLIENT, client());
+  // The launcher's helper programs beside it, as in the built bundle.
+  fs::copy_file(KESTRUNE_ALERT_PROGRAM, root() / "bin" / "kestrune-alert");
+  fs::copy_file(KESTRUNE_FETCH_PROGRAM, root() / "bin" / "kestrune-fetch");
   if (info) writeFile(root() / "Info.json", *info);
 }
 

@@ -1,0 +1,64 @@
+// kestrune-alert: shows one dialog for the launcher, which links no toolkit.
+// The dialog comes on standard input.
+//
+//   kestrune-alert --fatal [--run ARGS...]   the fatal alert; ends with status 1
+//   kestrune-alert --ask                     a question; ends with the index
+//                                            of the chosen button, 255 when
+//                                            none was chosen
+// ARGS, the command line of the launcher run that the alert ends, are not
+// read.
+//
+// When no display can be opened the dialog goes to standard error and takes
+// its default button, as it would in the launcher.
+#include <glib.h>
+
+#include <cstdio>
+#include <exception>
+#include <string_view>
+
+#include "platform/descriptor_io.hpp"
+#include "platform/dialog.hpp"
+#include "platform/helper_messages.hpp"
+
+namespace {
+
+using namespace kestrune::platform;
+
+// A body is a server's message at most (16 MiB) and the fixed texts.
+constexpr std::size_t kDialogLimit = 17 * 1024 * 1024;
+
+int show(bool fatal) {
+  const auto input = readAll(0, kDialogLimit);
+  const auto dialog = input ? dialogFrom(*input) : std::nullopt;
+  if (!dialog) {
+    std::fprintf(stderr, "kestrune-alert: no dialog on standard input\n");
+    return fatal ? 1 : kDismissed;
+  }
+  // The windows belong to the launcher: its name is their class and
+  // application id.
+  g_set_prgname("kestrune");
+  const DialogBackend& backend = gtkDialogs.available() ? gtkDialogs : stderrDialogs;
+  const int answer = backend.run(*dialog);
+  if (fatal) return 1;
+  return answer >= 0 ? answer : kDismissed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string_view mode = argc >= 2 ? argv[1] : "";
+  const bool known = (mode == kFatalMode || mode == kAskMode) &&
+                     (argc == 2 || (mode == kFatalMode && std::string_view(argv[2]) == kRunMarker));
+  if (!known) {
+    std::fprintf(stderr,
+                 "usage: kestrune-alert --fatal [--run ARGS...] | --ask, the dialog on standard "
+                 "input\n");
+    return 2;
+  }
+  try {
+    return show(mode == kFatalMode);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "kestrune-alert: %s\n", error.what());
+    return mode == kFatalMode ? 1 : kDismissed;
+  }
+}

@@ -1,0 +1,33 @@
+#include "platform/descriptor_io.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace kestrune::platform {
+
+std::optional<std::string> readAll(int fd, std::size_t limit) {
+  std::string data;
+  char chunk[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) return data;
+    if (data.size() + static_cast<std::size_t>(n) > limit) return std::nullopt;
+    data.append(chunk, static_cast<std::size_t>(n));
+  }
+}
+
+bool writeAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace kestrune::platform

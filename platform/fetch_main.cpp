@@ -1,0 +1,32 @@
+// kestrune-fetch: one HTTP exchange for the launcher. Reads the request from
+// standard input, posts it, and writes the answer to standard output.
+#include <cstdio>
+#include <exception>
+
+#include "platform/descriptor_io.hpp"
+#include "platform/helper_messages.hpp"
+#include "platform/http.hpp"
+
+namespace {
+
+// A request is an address, a content type and a small body; more than this
+// is none of the launcher's.
+constexpr std::size_t kRequestLimit = 1024 * 1024;
+
+}  // namespace
+
+int main() {
+  using namespace kestrune::platform;
+  try {
+    const auto input = readAll(0, kRequestLimit);
+    const auto request = input ? requestFrom(*input) : std::nullopt;
+    if (!request) {
+      std::fprintf(stderr, "kestrune-fetch: no request on standard input\n");
+      return 2;
+    }
+    return writeAll(1, answerMessage(postJson(*request))) ? 0 : 1;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "kestrune-fetch: %s\n", error.what());
+    return 1;
+  }
+}

@@ -1,0 +1,100 @@
+#include "platform/helper_messages.hpp"
+
+#include <charconv>
+
+namespace kestrune::platform {
+namespace {
+
+constexpr const char* kFailed = "failed";
+constexpr const char* kAnswer = "answer";
+
+// A length: decimal digits only, no sign, no leading zero but for 0 itself.
+std::optional<std::size_t> lengthFrom(std::string_view digits) {
+  if (digits.empty() || digits.size() > 12 || (digits.size() > 1 && digits[0] == '0')) {
+    return std::nullopt;
+  }
+  std::size_t length = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), length);
+  if (error != std::errc{} || end != digits.data() + digits.size()) return std::nullopt;
+  return length;
+}
+
+std::optional<long> statusFrom(std::string_view digits) {
+  long status = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), status);
+  if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size()) {
+    return std::nullopt;
+  }
+  return status;
+}
+
+}  // namespace
+
+std::string encodeFields(const std::vector<std::string>& fields) {
+  std::string message;
+  for (const auto& field : fields) {
+    message.append(std::to_string(field.size())).push_back('\n');
+    message.append(field);
+  }
+  return message;
+}
+
+std::optional<std::vector<std::string>> decodeFields(std::string_view bytes) {
+  std::vector<std::string> fields;
+  while (!bytes.empty()) {
+    const auto newline = bytes.find('\n');
+    if (newline == std::string_view::npos) return std::nullopt;
+    const auto length = lengthFrom(bytes.substr(0, newline));
+    bytes.remove_prefix(newline + 1);
+    if (!length || *length > bytes.size()) return std::nullopt;
+    fields.emplace_back(bytes.substr(0, *length));
+    bytes.remove_prefix(*length);
+  }
+  return fields;
+}
+
+std::string dialogMessage(const Dialog& dialog) {
+  std::vector<std::string> fields{dialog.title, dialog.body};
+  fields.insert(fields.end(), dialog.buttons.begin(), dialog.buttons.end());
+  return encodeFields(fields);
+}
+
+std::optional<Dialog> dialogFrom(std::string_view message) {
+  auto fields = decodeFields(message);
+  if (!fields || fields->size() < 2) return std::nullopt;
+  return Dialog{
+      std::move((*fields)[0]),
+      std::move((*fields)[1]),
+      {std::make_move_iterator(fields->begin() + 2), std::make_move_iterator(fields->end())}};
+}
+
+std::string requestMessage(const HttpRequest& request) {
+  return encodeFields({request.address, request.contentType, request.body});
+}
+
+std::optional<HttpRequest> requestFrom(std::string_view message) {
+  auto fields = decodeFields(message);
+  if (!fields || fields->size() != 3) return std::nullopt;
+  return HttpRequest{std::move((*fields)[0]), std::move((*fields)[1]), std::move((*fields)[2])};
+}
+
+std::string answerMessage(const HttpAnswer& answer) {
+  if (answer.failed) return encodeFields({kFailed});
+  std::vector<std::string> fields{kAnswer, std::to_string(answer.status)};
+  if (answer.body) fields.push_back(*answer.body);
+  return encodeFields(fields);
+}
+
+std::optional<HttpAnswer> answerFrom(std::string_view message) {
+  auto fields = decodeFields(message);
+  if (!fields || fields->empty()) return std::nullopt;
+  if ((*fields)[0] == kFailed && fields->size() == 1) return HttpAnswer{true, std::nullopt, 0};
+  if ((*fields)[0] != kAnswer || fields->size() < 2 || fields->size() > 3) return std::nullopt;
+  const auto status = statusFrom((*fields)[1]);
+  if (!status) return std::nullopt;
+  HttpAnswer answer{false, std::nullopt, *status};
+  if (fields->size() == 3) answer.body = std::move((*fields)[2]);
+  return answer;
+}
+
+}  // namespace kestrune::platform
