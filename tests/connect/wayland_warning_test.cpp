@@ -1,0 +1,132 @@
+// The network warning as a window of Weston's, nested in an Xvfb of the
+// test's own (Weston passes that display's keyboard to its clients), answered
+// through xdotool. The route runs through a veth end named utun3 in a network
+// namespace of the test's own; the compositor is reached through its socket
+// file, which the namespace does not hide.
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+#include <sstream>
+#include <thread>
+
+#include "connect_support.hpp"
+#include "tests/dialog/private_compositor.hpp"
+#include "tests/dialog/private_display.hpp"
+
+namespace kestrune::connect_test {
+namespace {
+
+using harness::ApiServer;
+using harness::PrivateCompositor;
+using namespace std::chrono_literals;
+
+constexpr const char* kXdotool = "/usr/bin/xdotool";
+
+std::string xdotool(const std::string& display, const std::vector<std::string>& args) {
+  return harness::runProgram(kXdotool, args, {{"DISPLAY", display}, {"PATH", "/usr/bin:/bin"}}, 10s)
+      .out;
+}
+
+// Types `keys` into Weston's window on the X display.
+void typeInto(const std::string& display, const std::vector<std::string>& keys) {
+  std::istringstream ids(xdotool(display, {"search", "--class", "^Weston Compositor$"}));
+  std::string window;
+  if (!(ids >> window)) return;
+  xdotool(display, {"windowfocus", "--sync", window});
+  xdotool(display, {"mousemove", "--window", window, "640", "400"});
+  std::vector<std::string> press{"key", "--delay", "100"};
+  press.insert(press.end(), keys.begin(), keys.end());
+  xdotool(display, press);
+}
+
+// The number of the compositor's windows titled 远程电脑, once one is up.
+int awaitWarnings(const PrivateCompositor& weston) {
+  const auto count = [&weston] {
+    const std::string graph = weston.sceneGraph();
+    int found = 0;
+    for (auto at = graph.find("top-level window '远程电脑'"); at != std::string::npos;
+         at = graph.find("top-level window '远程电脑'", at + 1)) {
+      ++found;
+    }
+    return found;
+  };
+  for (int i = 0; i < 100; ++i) {
+    if (count() > 0) {
+      std::this_thread::sleep_for(300ms);  // let any second window appear too
+      return count();
+    }
+    std::this_thread::sleep_for(200ms);
+  }
+  return 0;
+}
+
+nlohmann::json answerWarning(const std::string& display, const PrivateCompositor& weston,
+                             const std::vector<std::string>& keys) {
+  return inChild(CLONE_NEWNET, [&] {
+    makeInterface("utun3");
+    ApiServer api({"--body", goodDetails("192.0.2.7").dump()});
+    const Bundle bundle = bundleFor(api.base());
+    harness::Env env = weston.clientEnv();
+    // In a sanitizer build: the font cache that drawing the warning leaves.
+    env["LSAN_OPTIONS"] = "suppressions=" KESTRUNE_DIALOG_LSAN_SUPPRESSIONS ":print_suppressions=0";
+    auto running =
+        std::async(std::launch::async, [&] { return bundle.run({linkFor(token(20))}, env, 60s); });
+    const int windows = awaitWarnings(weston);
+    if (windows == 1) typeInto(display, keys);
+    const Outcome run = running.get();
+    auto result = describe(run, bundle);
+    result["windows"] = windows;
+    return result;
+  });
+}
+
+struct Answer {
+  const char* name;
+  std::vector<std::string> keys;
+  bool connects;
+};
+
+void PrintTo(const Answer& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class WaylandWarning : public ::testing::TestWithParam<Answer> {};
+
+TEST_P(WaylandWarning, IsOneWindowAndItsAnswerDecides) {
+  if (harness::testDisplayGiven().empty()) GTEST_SKIP() << "KESTRUNE_TEST_DISPLAY is not set";
+  if (const auto reason = harness::compositorSkipReason(); !reason.empty()) GTEST_SKIP() << reason;
+  if (const auto reason = rootSkipReason(); !reason.empty()) GTEST_SKIP() << reason;
+  if (access(kXdotool, X_OK) != 0) GTEST_SKIP() << "needs xdotool";
+  const harness::PrivateDisplay display;
+  ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+  const PrivateCompositor weston({1280, 800, {}, display.name()});
+  ASSERT_TRUE(weston.ready()) << "weston did not start";
+  const auto result = answerWarning(display.name(), weston, GetParam().keys);
+  ASSERT_FALSE(result.contains("error")) << result.dump();
+  EXPECT_EQ(result["windows"], 1);
+  EXPECT_EQ(result["timedOut"], false);
+  EXPECT_EQ(result["exit"], 0) << result.dump();
+  EXPECT_EQ(result["err"].get<std::string>().find("检测到"), std::string::npos);
+  if (GetParam().connects) {
+    ASSERT_TRUE(result.contains("handover")) << result.dump();
+    EXPECT_EQ(result["handover"][0], "/v:192.0.2.7:3390");
+    // The session is sized for the compositor's output, 1280 x 800.
+    EXPECT_EQ(result["handover"][4], "/size:1280x800") << result.dump();
+  } else {
+    EXPECT_FALSE(result.contains("handover")) << result.dump();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Weston, WaylandWarning,
+    ::testing::Values(Answer{"ReturnConnectsAnyway", {"Return"}, true},
+                      Answer{"EscapeStartsNothing", {"Escape"}, false},
+                      // Tab moves from the default button to the second, "先不连".
+                      Answer{"SecondButtonStartsNothing", {"Tab", "Return"}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kestrune::connect_test
