@@ -11,6 +11,7 @@
 #include <set>
 #include <thread>
 
+#include "tests/process/expected_texts.hpp"
 #include "tests/process/harness.hpp"
 
 namespace kestrune::harness {
@@ -125,7 +126,8 @@ class ConcurrentRuns : public ::testing::Test {
       const auto args = handoverArgs(record->handover);
       ASSERT_EQ(args.size(), 13u) << record->handover;
       EXPECT_EQ(args.front(), copy.string());
-      EXPECT_EQ(args.back(), "/drive:本机传文件," + (run.downloads / "远程电脑传文件").string());
+      EXPECT_EQ(args.back(),
+                expected::driveArg((run.downloads / expected::kTransferFolderName).string()));
       EXPECT_EQ(record->env.at("KESTRUNE_STANDIN_RECORD"), run.record.string());
     }
     EXPECT_TRUE(contents_.contains(readFile(copy))) << "last.rdp is none of the opened files";

@@ -271,9 +271,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Proxy variables that point at a dead port: the request still goes straight
 // to the server.
-const std::vector<std::string> kProxyVariables{"http_proxy",  "https_proxy", "HTTP_PROXY",
-                                               "HTTPS_PROXY", "ALL_PROXY",   "all_proxy"};
-
 harness::Env deadProxies() {
   const std::string proxy = "http://127.0.0.1:" + std::to_string(deadPort());
   harness::Env env;

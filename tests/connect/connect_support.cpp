@@ -39,13 +39,10 @@ Bundle bundleFor(const std::string& api) {
 }
 
 std::vector<std::string> headlessFixedArgs(const Bundle& bundle) {
-  return {
-      "/size:1280x800",  "/smart-sizing",
-      "/network:lan",    "/gfx:AVC420",
-      "/sound",          "/clipboard",
-      "+multitransport", "/sec:nla",
-      "+auto-reconnect", "/auto-reconnect-max-retries:15",
-      "/log-level:WARN", "/drive:本机传文件," + (bundle.downloads() / "远程电脑传文件").string()};
+  using namespace harness::expected;
+  std::vector<std::string> args = kFixedHeadless;
+  args.push_back(driveArg((bundle.downloads() / kTransferFolderName).string()));
+  return args;
 }
 
 int deadPort() {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/process/expected_texts.hpp"
 #include "tests/process/harness.hpp"
 
 namespace kestrune::connect_test {
@@ -17,16 +18,15 @@ using harness::Bundle;
 using harness::Outcome;
 namespace fs = std::filesystem;
 
-inline constexpr const char* kLinkAlert = "连接链接不正确，请回网站重新点「连接」。";
-inline constexpr const char* kConfigAlert = "软件配置有误（接口地址），请联系客服。";
-inline constexpr const char* kUnreachableAlert = "连不上服务器，请检查网络后回网站重新点「连接」。";
-inline constexpr const char* kContentAlert = "服务器返回的内容不正确，请联系客服。";
-inline constexpr const char* kRefusalAlert = "连接失败，请回网站重新点「连接」。";
-inline constexpr const char* kDetailsAlert = "服务器返回的连接信息不正确，请联系客服。";
-inline constexpr const char* kStartAlert = "无法启动远程桌面组件。";
-inline constexpr const char* kWarningBody =
-    "检测到这台电脑开着代理、VPN 或加速器，连接会绕路，画面更卡。\n\n"
-    "连接时请先关掉代理、VPN 或加速器软件，我们的线路国内直连就通，开着反而更慢。";
+using harness::expected::kConfigAlert;
+using harness::expected::kContentAlert;
+using harness::expected::kDetailsAlert;
+using harness::expected::kLinkAlert;
+using harness::expected::kProxyVariables;
+using harness::expected::kRefusalAlert;
+using harness::expected::kStartAlert;
+using harness::expected::kUnreachableAlert;
+using harness::expected::kWarningBody;
 
 // A valid token of `length` characters, cycling through the whole alphabet.
 std::string token(std::size_t length);

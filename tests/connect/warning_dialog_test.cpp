@@ -64,7 +64,7 @@ nlohmann::json answerWarning(const std::string& display, const std::vector<std::
     auto running = std::async(std::launch::async, [&] {
       return bundle.run({linkFor(token(20))}, {{"DISPLAY", display}, {"LSAN_OPTIONS", lsan}}, 60s);
     });
-    const auto windows = waitForWindows(display, "远程电脑");
+    const auto windows = waitForWindows(display, harness::expected::kAlertTitle);
     if (windows.size() == 1) {
       xdotool(display, {"windowfocus", "--sync", windows[0]});
       std::vector<std::string> press{"key", "--delay", "100"};

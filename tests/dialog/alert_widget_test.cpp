@@ -11,6 +11,7 @@
 #include "base/alert.hpp"
 #include "platform/dialog.hpp"
 #include "private_display.hpp"
+#include "tests/process/expected_texts.hpp"
 
 // In a sanitizer build: Fontconfig, which Pango loads to draw the text, keeps
 // its font cache until the process exits.
@@ -111,14 +112,14 @@ TEST_P(AlertWidget, ShowsTheBodyAsPlainTextUnderTheTitle) {
   if (!seen.found) g_source_remove(source);
   ASSERT_TRUE(seen.found) << "no alert window appeared (could the display be opened?)";
   EXPECT_EQ(answer, 0);
-  EXPECT_EQ(seen.windowTitle, "远程电脑");
+  EXPECT_EQ(seen.windowTitle, harness::expected::kAlertTitle);
   EXPECT_TRUE(seen.modal);
-  EXPECT_EQ(seen.primary, "远程电脑");
+  EXPECT_EQ(seen.primary, harness::expected::kAlertTitle);
   EXPECT_FALSE(seen.primaryMarkup);
   // The heading, then the body, both plain labels; nothing else is shown
   // but the button's own label.
   ASSERT_GE(seen.labels.size(), 2u);
-  EXPECT_EQ(seen.labels[0], "远程电脑");
+  EXPECT_EQ(seen.labels[0], harness::expected::kAlertTitle);
   EXPECT_EQ(seen.labels[1], body);
   EXPECT_FALSE(seen.labelMarkup[0]);
   EXPECT_FALSE(seen.labelMarkup[1]);
@@ -132,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Body{"Entities", "a & b <i>not italic</i> &amp; &lt;"},
                     Body{"FormatSigns", "%s %d %n %%"},
                     Body{"Paragraphs", "第一段。\n\n第二段：<span foreground=\"red\">红</span>"},
-                    Body{"NoLinkText", "请在网站「我的电脑」里点「连接」。"}),
+                    Body{"NoLinkText", harness::expected::kNoLinkAlert}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

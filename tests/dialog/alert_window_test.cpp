@@ -106,7 +106,7 @@ TEST_P(DismissAlert, EndsTheRunWithStatusOne) {
   Spawned launcher(bundle.launcher().string(), GetParam().args, withDisplay(bundle));
   const auto window = awaitWindow(launcher);
   ASSERT_TRUE(window) << "no window appeared; " << launcher.wait(1s).err;
-  EXPECT_EQ(nameOf(*window), "远程电脑");
+  EXPECT_EQ(nameOf(*window), expected::kAlertTitle);
   EXPECT_EQ(windowsOf(launcher.pid()).size(), 1u);
   const Outcome run = press(launcher, *window, GetParam().key);
   ASSERT_FALSE(run.timedOut) << "the alert did not go";

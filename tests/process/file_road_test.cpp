@@ -14,9 +14,6 @@
 namespace kestrune::harness {
 namespace {
 
-const char* const kProxyNames[] = {"http_proxy",  "https_proxy", "HTTP_PROXY",
-                                   "HTTPS_PROXY", "all_proxy",   "ALL_PROXY"};
-
 bool allDigits(const std::string& text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -31,12 +28,12 @@ std::vector<std::string> expectedArgs(const fs::path& copy,
                                       const std::optional<fs::path>& transfer) {
   std::vector<std::string> args{copy.string()};
   args.insert(args.end(), expected::kFixedHeadless.begin(), expected::kFixedHeadless.end());
-  if (transfer) args.push_back("/drive:本机传文件," + transfer->string());
+  if (transfer) args.push_back(expected::driveArg(transfer->string()));
   return args;
 }
 
 fs::path transferIn(const fs::path& downloads) {
-  return downloads / "远程电脑传文件";
+  return downloads / expected::kTransferFolderName;
 }
 
 // Runs the launcher on `opened` and answers what the client saw; fails the
@@ -178,7 +175,7 @@ TEST(FileRoad, ALinkThenAFileHandlesOnlyTheLink) {
   writeFile(opened, "second\n");
   const Outcome run = bundle.run({"kestrune://connect?t=bad", opened.string()});
   EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_EQ(run.err, headlessAlert(expected::kBadLink));
+  EXPECT_EQ(run.err, headlessAlert(expected::kLinkAlert));
   EXPECT_FALSE(bundle.clientRecord());
   EXPECT_FALSE(fs::exists(bundle.supportFolder() / "last.rdp"));
 }
@@ -275,7 +272,7 @@ TEST(ClientEnvironment, ProxiesGoneOwnVariablesSetOthersPassedOn) {
   Env extra{{"XDG_CONFIG_HOME", "/somewhere/else"}, {"OPENSSL_MODULES", "/usr/lib/ossl-modules"},
             {"KESTRUNE_EXIT_HOOK", "/bin/false"},   {"KESTRUNE_START", "12345"},
             {"KESTRUNE_UNRELATED", "passed on"},    {"no_proxy", "localhost"}};
-  for (const char* name : kProxyNames) extra[name] = "http://proxy.example:3128";
+  for (const auto& name : expected::kProxyVariables) extra[name] = "http://proxy.example:3128";
   RunOptions options;
   options.extra = extra;
   const auto now = std::chrono::duration_cast<std::chrono::seconds>(
@@ -283,7 +280,8 @@ TEST(ClientEnvironment, ProxiesGoneOwnVariablesSetOthersPassedOn) {
                        .count();
   const ClientRecord record = openAndRecord(bundle, {"/nonexistent.rdp"}, options);
 
-  for (const char* name : kProxyNames) EXPECT_FALSE(record.env.contains(name)) << name;
+  for (const auto& name : expected::kProxyVariables)
+    EXPECT_FALSE(record.env.contains(name)) << name;
   EXPECT_EQ(record.env.at("XDG_CONFIG_HOME"), bundle.supportFolder().string());
   EXPECT_EQ(record.env.at("OPENSSL_MODULES"), (bundle.root() / "lib/x86_64/ossl-modules").string());
   EXPECT_EQ(record.env.at("KESTRUNE_EXIT_HOOK"), bundle.launcher().string());
@@ -429,7 +427,7 @@ TEST_P(ClientNotStartable, StartAlertAndTheSettingsFileWrittenAllTheSame) {
   writeFile(opened, "x\n");
   const Outcome run = bundle.run({opened.string()});
   EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_EQ(run.err, headlessAlert(expected::kStartFailed));
+  EXPECT_EQ(run.err, headlessAlert(expected::kStartAlert));
   EXPECT_FALSE(bundle.clientRecord());
   EXPECT_EQ(json::parse(readFile(bundle.settingsFile()), nullptr, false),
             (json{{"SDL_ConnectionDialog", false}, {"UseLocalMouseScrollDirection", true}}));

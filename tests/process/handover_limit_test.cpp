@@ -75,7 +75,7 @@ TEST_P(HandoverLimit, CountsUtf8Bytes) {
     EXPECT_TRUE(record->ended);
   } else {
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.err, headlessAlert(expected::kStartFailed));
+    EXPECT_EQ(run.err, headlessAlert(expected::kStartAlert));
     EXPECT_FALSE(record);
   }
 }
@@ -185,7 +185,7 @@ TEST_F(SmallPipe, AHandoverItCannotHoldEndsInTheStartAlert) {
   const Outcome run = runAsUser({{"HOME", homeForHandoverOf(20000, false)}});
   ASSERT_FALSE(run.timedOut) << "the launcher waited for a reader";
   EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_EQ(run.err, headlessAlert(expected::kStartFailed));
+  EXPECT_EQ(run.err, headlessAlert(expected::kStartAlert));
   EXPECT_FALSE(bundle_.clientRecord());
 }
 

@@ -14,6 +14,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "expected_texts.hpp"
+
 namespace kestrune::harness {
 namespace {
 
@@ -106,7 +108,7 @@ TempDir::~TempDir() {
 }
 
 std::string headlessAlert(const std::string& body) {
-  return "远程电脑\n" + body + "\n";
+  return expected::kAlertTitle + "\n" + body + "\n";
 }
 
 Outcome runProgram(const std::string& program, const std::vector<std::string>& args, const Env& env,

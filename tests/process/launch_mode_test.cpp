@@ -53,7 +53,7 @@ TEST_P(RunMode, CommandLineChoosesTheMode) {
       break;
     case Mode::Fallback:
       EXPECT_EQ(run.exitStatus, 1);
-      EXPECT_EQ(run.err, headlessAlert(expected::kNoLink));
+      EXPECT_EQ(run.err, headlessAlert(expected::kNoLinkAlert));
       EXPECT_GE(run.elapsed, kFallbackDelay);
       EXPECT_FALSE(bundle.clientRecord());
       break;
@@ -101,7 +101,7 @@ TEST_P(NoUsableWebsite, AlertAfterOneSecond) {
   const Outcome run = bundle.run({});
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_EQ(run.err, headlessAlert(expected::kNoLink));
+  EXPECT_EQ(run.err, headlessAlert(expected::kNoLinkAlert));
   EXPECT_EQ(run.out, "");
   EXPECT_GE(run.elapsed, kFallbackDelay);
   EXPECT_LT(run.elapsed, 10s);

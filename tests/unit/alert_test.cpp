@@ -1,5 +1,6 @@
 // The fatal alert: one title, the caller's body unchanged, one dismiss button.
 #include "base/alert.hpp"
+#include "tests/process/expected_texts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ TEST(FatalAlert, TitledRemoteComputerWithTheBodyAsGiven) {
   for (const char* body : bodies) {
     SCOPED_TRACE(body);
     const platform::Dialog alert = fatalAlert(body);
-    EXPECT_EQ(alert.title, "远程电脑");
+    EXPECT_EQ(alert.title, harness::expected::kAlertTitle);
     EXPECT_EQ(alert.body, body);
     EXPECT_TRUE(alert.buttons.empty()) << "the platform's single default button only";
   }

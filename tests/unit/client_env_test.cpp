@@ -1,5 +1,6 @@
 // The client's settings file as the launcher leaves it, and the start time.
 #include "launch/client_env.hpp"
+#include "tests/process/expected_texts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -164,8 +165,7 @@ TEST(StartTimeText, WholeSecondsRoundedWithoutDecimalPoint) {
 
 TEST(ProxyVariables, SixNamesInOrder) {
   const std::vector<std::string> names(std::begin(kProxyVariables), std::end(kProxyVariables));
-  EXPECT_EQ(names, (std::vector<std::string>{"http_proxy", "https_proxy", "HTTP_PROXY",
-                                             "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}));
+  EXPECT_EQ(names, harness::expected::kProxyVariables);
 }
 
 }  // namespace

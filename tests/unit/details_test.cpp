@@ -1,6 +1,7 @@
 // The connection details: safe values, every check in turn, the port rule,
 // the title rule, and the session arguments.
 #include "connect/details.hpp"
+#include "tests/process/expected_texts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -295,7 +296,7 @@ TEST(SessionArgs, FromACheckedAnswerWithStringPort) {
 }
 
 TEST(CheckDetails, AlertText) {
-  EXPECT_STREQ(kDetailsAlert, "服务器返回的连接信息不正确，请联系客服。");
+  EXPECT_EQ(kDetailsAlert, harness::expected::kDetailsAlert);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The exit report: reading the status and the start time, and the message
 // for every status.
 #include "report/exit_report.hpp"
+#include "tests/process/expected_texts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -106,37 +107,15 @@ TEST(IsLongRun, LongOnlyWhenMoreThanThirtySecondsHavePassed) {
   EXPECT_TRUE(isLongRun("1700000000", 1700000030.001));
 }
 
-// The texts as the user must see them, written out in full.
-const std::string kEnded =
-    "远程电脑那边结束了这次连接（比如正在重启）。\n\n等一两分钟，再回网站「我的电脑」重新点「连接"
-    "」。";
-const std::string kIdle =
-    "很久没有操作，连接已自动断开。\n\n回网站「我的电脑」重新点「连接」就能接着用。";
-const std::string kLogonTimeout =
-    "登录等待太久，连接已断开。\n\n请回网站「我的电脑」重新点「连接」。";
-const std::string kTakenOver =
-    "这台远程电脑在别处被连上了，这里已自动断开。\n\n想在这里接着用，回网站「我的电脑」重新点「连接"
-    "」。";
-const std::string kPassword =
-    "登录远程电脑失败（密码不对）。\n\n如果刚重置过密码或重装过系统，等一两分钟再回网站「我的电脑」"
-    "重新点「连接」；还不行请联系客服。";
-const std::string kFailureShort =
-    "连不上远程电脑。\n\n可能是远程电脑正在开机或重启，或者这边网络不通。请等一两分钟，再回网站「我"
-    "的电脑」重新点「连接」；一直连不上请联系客服。\n\n连接时请先关掉代理、VPN "
-    "或加速器软件，我们的线路国内直连就通，开着反而更慢。";
-const std::string kFailureLong =
-    "和远程电脑的连接断了（可能是网络不稳，或远程电脑在重启）。\n\n请回网站「我的电脑」重新点「连接"
-    "」；一直连不上请联系客服。\n\n连接时请先关掉代理、VPN "
-    "或加速器软件，我们的线路国内直连就通，开着反而更慢。";
-const std::string kLocked =
-    "登录失败次数太多，账号被暂时锁住了。\n\n请 30 分钟后再试，或联系客服。";
-const std::string kStarting =
-    "远程电脑正在开机。\n\n请等一两分钟，再回网站「我的电脑」重新点「连接」。";
-
-std::string codeText(const std::string& code) {
-  return "连接意外断开（代码 " + code +
-         "）。\n\n请回网站「我的电脑」重新点「连接」；反复出现请联系客服，并告诉客服这个代码。";
-}
+using harness::expected::codeText;
+using harness::expected::kEnded;
+using harness::expected::kIdle;
+using harness::expected::kLocked;
+using harness::expected::kLogonTimeout;
+using harness::expected::kLongRunFailure;
+using harness::expected::kShortRunFailure;
+using harness::expected::kStarting;
+using harness::expected::kTakenOver;
 
 // The status table, built from its status lists.
 std::optional<std::string> expectedMessage(std::int32_t status, bool longRun) {
@@ -148,8 +127,8 @@ std::optional<std::string> expectedMessage(std::int32_t status, bool longRun) {
   if (status == 3) return kIdle;
   if (status == 4) return kLogonTimeout;
   if (status == 5) return kTakenOver;
-  if (password.count(status)) return kPassword;
-  if (failure.count(status)) return longRun ? kFailureLong : kFailureShort;
+  if (password.count(status)) return harness::expected::kPasswordFailure;
+  if (failure.count(status)) return longRun ? kLongRunFailure : kShortRunFailure;
   if (status == 135) return kLocked;
   if (status == 160) return kStarting;
   return codeText(std::to_string(status));
@@ -220,10 +199,10 @@ TEST(ExitMessage, StatusTextToMessage) {
       {" 5", std::nullopt, kTakenOver},
       {"5abc", std::nullopt, kTakenOver},
       {"135", std::nullopt, kLocked},
-      {"131", std::nullopt, kFailureShort},
-      {"131", "1700000069", kFailureLong},
-      {"131", "1700000090", kFailureShort},
-      {"141", "abc", kFailureLong},
+      {"131", std::nullopt, kShortRunFailure},
+      {"131", "1700000069", kLongRunFailure},
+      {"131", "1700000090", kShortRunFailure},
+      {"141", "abc", kLongRunFailure},
       {"161", std::nullopt, codeText("161")},
       {"-1", std::nullopt, codeText("-1")},
       {"007", std::nullopt, codeText("7")},

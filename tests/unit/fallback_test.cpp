@@ -1,5 +1,6 @@
 // The no-link fallback: the website when it is usable, else the alert.
 #include "app/fallback.hpp"
+#include "tests/process/expected_texts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ TEST(DecideFallback, DoesNothingOnceAnOpenEventWasHandled) {
 }
 
 TEST(DecideFallback, AlertText) {
-  EXPECT_STREQ(kNoLinkText, "请在网站「我的电脑」里点「连接」。");
+  EXPECT_EQ(kNoLinkText, harness::expected::kNoLinkAlert);
 }
 
 }  // namespace

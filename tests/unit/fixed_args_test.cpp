@@ -58,7 +58,7 @@ TEST(FixedArgsFor, ElevenInOrderThenTheDriveLast) {
 
   std::vector<std::string> twelve = kEleven;
   twelve.front() = "/size:1280x830";
-  twelve.push_back("/drive:本机传文件,/home/ana/Downloads/远程电脑传文件");
+  twelve.push_back(harness::expected::driveArg("/home/ana/Downloads/远程电脑传文件"));
   EXPECT_EQ(fixedArgsFor(830, "/home/ana/Downloads/远程电脑传文件"), twelve);
 }
 
@@ -142,7 +142,7 @@ class TransferFolder : public ::testing::Test {
   fs::path config_;
 };
 
-const char* const kName = "远程电脑传文件";
+const std::string& kName = harness::expected::kTransferFolderName;
 
 TEST_F(TransferFolder, CreatedWithAMissingDownloadsFolder) {
   const fs::path home = root_ / "home";
@@ -219,7 +219,7 @@ TEST_F(TransferFolder, FixedArgsWithoutDisplayEndWithTheDrive) {
     return out;
   });
   std::vector<std::string> expected = kEleven;
-  expected.push_back("/drive:本机传文件," + (home / "Downloads" / kName).string());
+  expected.push_back(harness::expected::driveArg((home / "Downloads" / kName).string()));
   std::string expectedJoined;
   for (const auto& arg : expected) expectedJoined += arg + '\n';
   EXPECT_EQ(joined, expectedJoined);

@@ -1,5 +1,6 @@
 // The hand-over text and the client's argument vector.
 #include "launch/handover.hpp"
+#include "tests/process/expected_texts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,7 @@ TEST(ClientArgv, ExactlyTheClientPathAndTheDescriptor) {
 }
 
 TEST(Handover, StartAlertText) {
-  EXPECT_STREQ(kStartAlert, "无法启动远程桌面组件。");
+  EXPECT_EQ(kStartAlert, harness::expected::kStartAlert);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Connect links: query items, the token alphabet and length, the host rule.
 #include "connect/link.hpp"
+#include "tests/process/expected_texts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -133,7 +134,7 @@ TEST(TokenFromLink, HostConnectAndTheLastTDecide) {
 }
 
 TEST(TokenFromLink, AlertText) {
-  EXPECT_STREQ(kLinkAlert, "连接链接不正确，请回网站重新点「连接」。");
+  EXPECT_EQ(kLinkAlert, harness::expected::kLinkAlert);
 }
 
 }  // namespace

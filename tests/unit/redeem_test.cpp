@@ -1,5 +1,6 @@
 // The redemption address, the request, and the verdict on the answer.
 #include "connect/redeem.hpp"
+#include "tests/process/expected_texts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -57,15 +58,15 @@ TEST(RedemptionRequest, PostsOnlyTheTokenAsCompactJson) {
   EXPECT_EQ(request.address.find(token), std::string::npos) << "the token travels in the body";
 }
 
-constexpr const char* kUnreachable = "连不上服务器，请检查网络后回网站重新点「连接」。";
-constexpr const char* kContent = "服务器返回的内容不正确，请联系客服。";
-constexpr const char* kRefusal = "连接失败，请回网站重新点「连接」。";
+const std::string& kUnreachable = harness::expected::kUnreachableAlert;
+const std::string& kContent = harness::expected::kContentAlert;
+const std::string& kRefusal = harness::expected::kRefusalAlert;
 
 TEST(RedeemAlerts, Texts) {
-  EXPECT_STREQ(kConfigAlert, "软件配置有误（接口地址），请联系客服。");
-  EXPECT_STREQ(kUnreachableAlert, kUnreachable);
-  EXPECT_STREQ(kContentAlert, kContent);
-  EXPECT_STREQ(kRefusalAlert, kRefusal);
+  EXPECT_EQ(kConfigAlert, harness::expected::kConfigAlert);
+  EXPECT_EQ(kUnreachableAlert, kUnreachable);
+  EXPECT_EQ(kContentAlert, kContent);
+  EXPECT_EQ(kRefusalAlert, kRefusal);
 }
 
 // The rules of the answer, in their order: transport error, no body, not an

@@ -1,5 +1,6 @@
 // Tunnel interfaces and the network warning.
 #include "connect/tunnel_warning.hpp"
+#include "tests/process/expected_texts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -37,10 +38,8 @@ TEST(IsTunnelInterface, CaseSensitivePrefixTest) {
 
 TEST(NetworkWarning, TitleTwoParagraphsAndConnectAnywayFirst) {
   const platform::Dialog warning = networkWarning();
-  EXPECT_EQ(warning.title, "远程电脑");
-  EXPECT_EQ(warning.body,
-            "检测到这台电脑开着代理、VPN 或加速器，连接会绕路，画面更卡。\n\n"
-            "连接时请先关掉代理、VPN 或加速器软件，我们的线路国内直连就通，开着反而更慢。");
+  EXPECT_EQ(warning.title, harness::expected::kAlertTitle);
+  EXPECT_EQ(warning.body, harness::expected::kWarningBody);
   EXPECT_EQ(warning.buttons, (std::vector<std::string>{"仍然连接", "先不连"}));
 }
 
