@@ -3,7 +3,6 @@
 // input and the list they read, and a fake exit hook.
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -234,28 +233,13 @@ bool within(std::chrono::milliseconds limit, Condition condition) {
 TEST_F(Adapter, ClientDiesWithTheAdapter) {
   installFake("xfreerdp");
   const int fd = listDescriptor(lines(sessionList()));
-  Env env = environment({{"FAKE_END", "sleep"}});
-  std::vector<std::string> entries;
-  for (const auto& [name, value] : env) entries.push_back(name + "=" + value);
-  std::vector<char*> envp;
-  for (auto& entry : entries) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  std::string program = KESTRUNE_CLIENT_ADAPTER;
-  std::string argument = "/args-from:fd:" + std::to_string(fd);
-  char* argv[] = {program.data(), argument.data(), nullptr};
-  const pid_t adapter = fork();
-  ASSERT_GE(adapter, 0);
-  if (adapter == 0) {
-    const int null = open("/dev/null", O_RDONLY);
-    dup2(null, 0);
-    execve(argv[0], argv, envp.data());
-    _exit(127);
-  }
+  Spawned adapter(KESTRUNE_CLIENT_ADAPTER, {"/args-from:fd:" + std::to_string(fd)},
+                  environment({{"FAKE_END", "sleep"}}));
   close(fd);
   const fs::path pidFile = recorded("xfreerdp", "pid");
   const bool started = within(10s, [&] { return !readFile(pidFile).empty(); });
-  kill(adapter, SIGKILL);
-  waitpid(adapter, nullptr, 0);
+  kill(adapter.pid(), SIGKILL);
+  adapter.wait(5s);
   ASSERT_TRUE(started) << "the fake client did not start";
   const pid_t client = std::stoi(readFile(pidFile));
   const bool gone = within(5s, [&] { return processGone(client); });

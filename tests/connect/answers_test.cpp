@@ -204,7 +204,7 @@ TEST(Certificates, SelfSignedServerIsRefusedBeforeTheTokenIsSent) {
 // Runs `body` in a mount namespace of its own, in which the system's CA
 // bundle is replaced by `ca` alone; the system's own file is not touched.
 nlohmann::json trusting(const Certificate& ca, const std::function<nlohmann::json()>& body) {
-  return inChild(CLONE_NEWNS, [&] {
+  return inNamespaces(CLONE_NEWNS, [&] {
     if (mount(ca.cert.c_str(), "/etc/ssl/certs/ca-certificates.crt", nullptr, MS_BIND, nullptr) !=
         0) {
       throw std::runtime_error("cannot bind-mount the CA bundle");

@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
 // the machine: the run happens in a network namespace that has only lo.
 TEST(Api, HttpToAnOtherAddressIsRefusedBeforeAnyTraffic) {
   if (const auto reason = rootSkipReason(); !reason.empty()) GTEST_SKIP() << reason;
-  const auto result = inChild(CLONE_NEWNET, [] {
+  const auto result = inNamespaces(CLONE_NEWNET, [] {
     shell("ip link set lo up");
     const Bundle bundle(withApi("http://10.0.0.1"));
     return describe(bundle.run({linkFor(token(20))}), bundle);

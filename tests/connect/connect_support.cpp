@@ -5,7 +5,6 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -104,40 +103,18 @@ Certificate makeServerCert(const fs::path& folder, const std::string& name,
   return made;
 }
 
-nlohmann::json inChild(int flags, const std::function<nlohmann::json()>& body) {
-  int channel[2];
-  if (pipe2(channel, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  const pid_t child = fork();
-  if (child == 0) {
-    close(channel[0]);
-    nlohmann::json result;
-    try {
-      if (unshare(flags) != 0) throw std::runtime_error("unshare failed");
-      if ((flags & CLONE_NEWNS) != 0 &&
-          mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-        throw std::runtime_error("cannot make the mounts private");
-      }
-      result = body();
-    } catch (const std::exception& error) {
-      result = {{"error", error.what()}};
+nlohmann::json inNamespaces(int flags, const std::function<nlohmann::json()>& body) {
+  const harness::ChildResult child = harness::inChild([&] {
+    if (unshare(flags) != 0) throw std::runtime_error("unshare failed");
+    if ((flags & CLONE_NEWNS) != 0 &&
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      throw std::runtime_error("cannot make the mounts private");
     }
-    const std::string text = result.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    for (std::size_t done = 0; done < text.size();) {
-      const ssize_t n = write(channel[1], text.data() + done, text.size() - done);
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    _exit(0);
-  }
-  close(channel[1]);
-  std::string text;
-  char chunk[4096];
-  for (ssize_t n; (n = read(channel[0], chunk, sizeof chunk)) > 0;) {
-    text.append(chunk, static_cast<std::size_t>(n));
-  }
-  close(channel[0]);
-  waitpid(child, nullptr, 0);
-  auto result = nlohmann::json::parse(text, nullptr, false);
+    return body().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  });
+  if (!child.returned)
+    return {{"error", child.text.empty() ? std::string("the child died") : child.text}};
+  auto result = nlohmann::json::parse(child.text, nullptr, false);
   if (result.is_discarded()) return {{"error", "the child died"}};
   return result;
 }

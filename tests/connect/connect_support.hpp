@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/process/child.hpp"
 #include "tests/process/expected_texts.hpp"
 #include "tests/process/harness.hpp"
 
@@ -66,7 +67,7 @@ Certificate makeServerCert(const fs::path& folder, const std::string& name,
 // Runs `body` in a forked child after unshare(`flags`) and answers what it
 // returned; {"error": …} when it threw or died. With CLONE_NEWNS the child's
 // mounts are made private first, so that nothing reaches the system's.
-nlohmann::json inChild(int flags, const std::function<nlohmann::json()>& body);
+nlohmann::json inNamespaces(int flags, const std::function<nlohmann::json()>& body);
 
 // What one launcher run left, as JSON that crosses the child boundary.
 nlohmann::json describe(const Outcome& run, const Bundle& bundle);

@@ -33,7 +33,7 @@ class Routes : public ::testing::TestWithParam<RouteCase> {};
 TEST_P(Routes, NameTheOutgoingInterface) {
   if (const auto reason = rootSkipReason(); !reason.empty()) GTEST_SKIP() << reason;
   const auto& param = GetParam();
-  const auto result = inChild(CLONE_NEWNET, [&] {
+  const auto result = inNamespaces(CLONE_NEWNET, [&] {
     makeInterface(param.interface);
     const auto outgoing = platform::outgoingInterface(param.host);
     return nlohmann::json{{"outgoing", outgoing ? nlohmann::json(*outgoing) : nullptr},
@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The whole launcher in such a namespace; the API double runs there too,
 // since the loopback is per namespace.
 nlohmann::json connectInNamespace(const std::string& interface, const nlohmann::json& answer) {
-  return inChild(CLONE_NEWNET, [&] {
+  return inNamespaces(CLONE_NEWNET, [&] {
     makeInterface(interface);
     ApiServer api({"--body", answer.dump()});
     const Bundle bundle = bundleFor(api.base());

@@ -54,7 +54,7 @@ std::vector<std::string> waitForWindows(const std::string& display, const std::s
 // Runs the launcher on the display with a tunnel route to the host, answers
 // the warning with `keys`, and tells what happened.
 nlohmann::json answerWarning(const std::string& display, const std::vector<std::string>& keys) {
-  return inChild(CLONE_NEWNET, [&] {
+  return inNamespaces(CLONE_NEWNET, [&] {
     makeInterface("utun3");
     ApiServer api({"--body", goodDetails("192.0.2.7").dump()});
     const Bundle bundle = bundleFor(api.base());

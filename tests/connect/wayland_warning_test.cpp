@@ -65,7 +65,7 @@ int awaitWarnings(const PrivateCompositor& weston) {
 
 nlohmann::json answerWarning(const std::string& display, const PrivateCompositor& weston,
                              const std::vector<std::string>& keys) {
-  return inChild(CLONE_NEWNET, [&] {
+  return inNamespaces(CLONE_NEWNET, [&] {
     makeInterface("utun3");
     ApiServer api({"--body", goodDetails("192.0.2.7").dump()});
     const Bundle bundle = bundleFor(api.base());

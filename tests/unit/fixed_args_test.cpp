@@ -1,10 +1,9 @@
 // The fixed client arguments: display height, order, and the transfer drive.
 #include "launch/fixed_args.hpp"
+#include "tests/process/child.hpp"
 #include "tests/process/expected_texts.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -108,34 +107,21 @@ class TransferFolder : public ::testing::Test {
   void TearDown() override { fs::remove_all(root_); }
 
   // Runs `work` in a child with HOME set to `home`; answers what it returned.
-  std::string inChild(const fs::path& home, const std::function<std::string()>& work) {
-    int fds[2];
-    if (pipe(fds) != 0) ADD_FAILURE() << "pipe";
-    const pid_t child = fork();
-    if (child == 0) {
-      close(fds[0]);
+  std::string inChildWithHome(const fs::path& home, const std::function<std::string()>& work) {
+    const harness::ChildResult child = harness::inChild([&] {
       setenv("HOME", home.c_str(), 1);
       setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
       unsetenv("DISPLAY");
       unsetenv("WAYLAND_DISPLAY");
-      const std::string out = work();
-      const bool ok = write(fds[1], out.data(), out.size()) == static_cast<ssize_t>(out.size());
-      _exit(ok ? 0 : 3);
-    }
-    close(fds[1]);
-    std::string out;
-    char buffer[4096];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, n);
-    close(fds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
-    return out;
+      return work();
+    });
+    EXPECT_TRUE(child.returned) << "the child ended without an answer: " << child.text;
+    return child.text;
   }
 
   // transferFolder() as the child saw it: "-" for nothing.
   std::string transferFolderFor(const fs::path& home) {
-    return inChild(home, [] { return transferFolder().value_or("-"); });
+    return inChildWithHome(home, [] { return transferFolder().value_or("-"); });
   }
 
   fs::path root_;
@@ -213,7 +199,7 @@ TEST_F(TransferFolder, DesktopsDownloadsFolderComesFirst) {
 TEST_F(TransferFolder, FixedArgsWithoutDisplayEndWithTheDrive) {
   const fs::path home = root_ / "home";
   fs::create_directories(home);
-  const std::string joined = inChild(home, [] {
+  const std::string joined = inChildWithHome(home, [] {
     std::string out;
     for (const auto& arg : fixedArgs()) out += arg + '\n';
     return out;
