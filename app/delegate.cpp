@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app/fallback.hpp"
+#include "app/guard.hpp"
 #include "base/alert.hpp"
 #include "base/settings.hpp"
 #include "connect/open_item.hpp"
@@ -17,7 +18,7 @@ void Delegate::openURLs(const std::vector<connect::OpenItem>& items) {
 }
 
 void Delegate::applicationDidFinishLaunching() {
-  platform::runAfter(1000, [this] { noLinkFallback(); });
+  platform::runAfter(1000, guarded([this] { noLinkFallback(); }));
 }
 
 void Delegate::noLinkFallback() const {

@@ -1,6 +1,7 @@
 #include "app/launcher.hpp"
 
 #include "app/delegate.hpp"
+#include "app/guard.hpp"
 #include "platform/main_loop.hpp"
 
 namespace kestrune::app {
@@ -8,8 +9,10 @@ namespace kestrune::app {
 int runLauncher(const std::vector<std::string>& arguments) {
   Delegate delegate;
   const std::vector<connect::OpenItem> event = connect::openEventFrom(arguments);
-  platform::runWhenIdle([&delegate] { delegate.applicationDidFinishLaunching(); });
-  if (!event.empty()) platform::runWhenIdle([&delegate, event] { delegate.openURLs(event); });
+  platform::runWhenIdle(guarded([&delegate] { delegate.applicationDidFinishLaunching(); }));
+  if (!event.empty()) {
+    platform::runWhenIdle(guarded([&delegate, event] { delegate.openURLs(event); }));
+  }
   platform::runMainLoop();
   return 0;
 }
