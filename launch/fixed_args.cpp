@@ -11,10 +11,10 @@ namespace kestrune::launch {
 
 int displayHeight(const std::optional<platform::Frame>& screen) {
   const platform::Frame frame = screen.value_or(platform::Frame{});
-  if (!(frame.width > 0)) return 800;
-  const double half = std::trunc(frame.height * 1280.0 / frame.width * 0.5);
+  if (!(frame.width > 0)) return kDefaultHeight;
+  const double half = std::trunc(frame.height * kSessionWidth / frame.width * 0.5);
   // No screen is that tall; a frame that would overflow counts as unusable.
-  if (!(std::abs(half) < std::numeric_limits<int>::max() / 2)) return 800;
+  if (!(std::abs(half) < std::numeric_limits<int>::max() / 2)) return kDefaultHeight;
   return static_cast<int>(half) * 2;
 }
 
@@ -25,7 +25,7 @@ bool isShareablePath(const std::string& path) {
 std::vector<std::string> fixedArgsFor(int height,
                                       const std::optional<std::string>& transferFolder) {
   std::vector<std::string> args{
-      "/size:1280x" + std::to_string(height),
+      "/size:" + std::to_string(kSessionWidth) + "x" + std::to_string(height),
       "/smart-sizing",
       "/network:lan",
       "/gfx:AVC420",

@@ -12,8 +12,12 @@ namespace kestrune::launch {
 // Name of the transfer folder in the user's Downloads folder.
 inline constexpr const char* kTransferFolderName = "远程电脑传文件";
 
-// The remote desktop's height for a width of 1280, from the screen's aspect
-// ratio, always even; 800 without a usable screen.
+// The remote desktop's width, and its height when there is no usable screen.
+inline constexpr int kSessionWidth = 1280;
+inline constexpr int kDefaultHeight = 800;
+
+// The remote desktop's height for a width of kSessionWidth, from the screen's
+// aspect ratio, always even; kDefaultHeight without a usable screen.
 int displayHeight(const std::optional<platform::Frame>& screen);
 
 // True when the transfer folder's path can stand in the drive argument: it

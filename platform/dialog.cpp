@@ -2,9 +2,18 @@
 
 namespace kestrune::platform {
 
+namespace {
+
+// The backends in the order they are tried; standard error is always there.
+constexpr const DialogBackend* kBackends[] = {&programDialogs, &stderrDialogs};
+
+}  // namespace
+
 int runDialog(const Dialog& dialog) {
-  const DialogBackend& backend = programDialogs.available() ? programDialogs : stderrDialogs;
-  return backend.run(dialog);
+  for (const DialogBackend* backend : kBackends) {
+    if (backend->available()) return backend->run(dialog);
+  }
+  return -1;
 }
 
 }  // namespace kestrune::platform

@@ -29,8 +29,8 @@ extern const DialogBackend programDialogs;
 // No display: the dialog goes to standard error and takes its default button.
 extern const DialogBackend stderrDialogs;
 
-// Shows the dialog through the alert program when a display can be reached,
-// else on standard error.
+// Shows the dialog with the first available backend: the alert program when
+// a display can be reached, else standard error.
 int runDialog(const Dialog& dialog);
 
 // Replaces the process with the alert program showing `dialog`, which ends
