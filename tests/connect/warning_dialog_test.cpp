@@ -91,7 +91,7 @@ void PrintTo(const Answer& row, std::ostream* out) {
 class WarningDialog : public ::testing::TestWithParam<Answer> {};
 
 TEST_P(WarningDialog, IsOneWindowAndItsAnswerDecides) {
-  if (harness::testDisplayGiven().empty()) GTEST_SKIP() << "KESTRUNE_TEST_DISPLAY is not set";
+  if (const auto reason = harness::xvfbSkipReason(); !reason.empty()) GTEST_SKIP() << reason;
   if (const auto reason = rootSkipReason(); !reason.empty()) GTEST_SKIP() << reason;
   if (access(kXdotool, X_OK) != 0) GTEST_SKIP() << "needs xdotool";
   const harness::PrivateDisplay display;

@@ -96,7 +96,7 @@ void PrintTo(const Answer& row, std::ostream* out) {
 class WaylandWarning : public ::testing::TestWithParam<Answer> {};
 
 TEST_P(WaylandWarning, IsOneWindowAndItsAnswerDecides) {
-  if (harness::testDisplayGiven().empty()) GTEST_SKIP() << "KESTRUNE_TEST_DISPLAY is not set";
+  if (const auto reason = harness::xvfbSkipReason(); !reason.empty()) GTEST_SKIP() << reason;
   if (const auto reason = harness::compositorSkipReason(); !reason.empty()) GTEST_SKIP() << reason;
   if (const auto reason = rootSkipReason(); !reason.empty()) GTEST_SKIP() << reason;
   if (access(kXdotool, X_OK) != 0) GTEST_SKIP() << "needs xdotool";

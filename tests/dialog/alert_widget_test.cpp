@@ -91,9 +91,7 @@ void PrintTo(const Body& body, std::ostream* out) {
 class AlertWidget : public testing::TestWithParam<Body> {
  protected:
   void SetUp() override {
-    if (harness::testDisplayGiven().empty()) {
-      GTEST_SKIP() << "KESTRUNE_TEST_DISPLAY is not set (scripts/test starts Xvfb and sets it)";
-    }
+    if (const auto reason = harness::xvfbSkipReason(); !reason.empty()) GTEST_SKIP() << reason;
     // GTK opens its display once per process: one server for all the cases,
     // of this program alone, so that its windows take no other test's focus.
     static harness::PrivateDisplay display;

@@ -10,9 +10,9 @@
 
 namespace kestrune::harness {
 
-std::string testDisplayGiven() {
-  const char* display = std::getenv("KESTRUNE_TEST_DISPLAY");
-  return display != nullptr ? display : "";
+std::string xvfbSkipReason() {
+  if (std::system("command -v Xvfb >/dev/null 2>&1") == 0) return "";
+  return "needs Xvfb (package xvfb; scripts/install-deps installs it)";
 }
 
 PrivateDisplay::PrivateDisplay() {

@@ -12,9 +12,9 @@ namespace kestrune::harness {
 inline constexpr int kScreenWidth = 1512;
 inline constexpr int kScreenHeight = 982;
 
-// The display dialog tests run on, from KESTRUNE_TEST_DISPLAY (scripts/test
-// starts an Xvfb and sets it); empty when the tests should skip.
-std::string testDisplayGiven();
+// "" when Xvfb is installed, so that a test can start a display of its own;
+// else the reason to skip.
+std::string xvfbSkipReason();
 
 class PrivateDisplay {
  public:

@@ -119,9 +119,7 @@ class WaylandKeys : public testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     if (const auto reason = compositorSkipReason(); !reason.empty()) GTEST_SKIP() << reason;
-    if (testDisplayGiven().empty()) {
-      GTEST_SKIP() << "KESTRUNE_TEST_DISPLAY is not set (scripts/test starts Xvfb and sets it)";
-    }
+    if (const auto reason = xvfbSkipReason(); !reason.empty()) GTEST_SKIP() << reason;
     if (access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed";
     x_.emplace();
     if (x_->name().empty()) GTEST_SKIP() << "could not start an Xvfb of the test's own";
