@@ -2,9 +2,27 @@
 
 #include <cstdlib>
 
+#include "base/support_folder.hpp"
 #include "base/texts.hpp"
+#include "platform/paths.hpp"
 
 namespace kestrune::base {
+namespace {
+
+// The RDP client is given the support folder as its configuration folder,
+// and its exit hook inherits it. The toolkit would then read its settings
+// (font, theme, scaling) from there; with the variable gone it reads the
+// user's own folder. The process ends with the alert, so nothing else sees
+// the change.
+void useUsersToolkitSettings() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const auto home = platform::homeFolder();
+  if (config != nullptr && home && config == supportFolderUnder(*home)) {
+    unsetenv("XDG_CONFIG_HOME");
+  }
+}
+
+}  // namespace
 
 platform::Dialog fatalAlert(const std::string& body) {
   return {kAlertTitle, body, {}};
@@ -12,6 +30,7 @@ platform::Dialog fatalAlert(const std::string& body) {
 
 void alertAndQuit(const std::string& body) {
   const platform::Dialog alert = fatalAlert(body);
+  useUsersToolkitSettings();
   // With a display the alert program takes the process over and ends it
   // with status 1; without one, or without the program, the alert goes to
   // standard error.

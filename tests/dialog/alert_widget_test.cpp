@@ -32,12 +32,14 @@ struct Seen {
   std::vector<std::string> labels;  // the texts of the visible labels, in order
   std::vector<bool> labelMarkup;
   int buttons = 0;
+  std::string buttonLabel;
   bool buttonIsDefault = false;
 };
 
 void collect(GtkWidget* widget, Seen& seen, GtkWidget* window) {
   if (GTK_IS_BUTTON(widget)) {
     ++seen.buttons;
+    seen.buttonLabel = gtk_button_get_label(GTK_BUTTON(widget));
     seen.buttonIsDefault = gtk_window_get_default_widget(GTK_WINDOW(window)) == widget;
     return;
   }
@@ -122,6 +124,8 @@ TEST_P(AlertWidget, ShowsTheBodyAsPlainTextUnderTheTitle) {
   EXPECT_FALSE(seen.labelMarkup[0]);
   EXPECT_FALSE(seen.labelMarkup[1]);
   EXPECT_EQ(seen.buttons, 1);
+  // The desktop's own word for OK in Chinese (GTK's translation of its OK).
+  EXPECT_EQ(seen.buttonLabel, "确定");
   EXPECT_TRUE(seen.buttonIsDefault);
 }
 

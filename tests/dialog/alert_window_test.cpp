@@ -63,6 +63,16 @@ class AlertWindow : public testing::Test {
     return std::nullopt;
   }
 
+  // The window's property as xprop prints it without its type:
+  // `NAME = "value"`, or `NAME:  not found.`.
+  std::string property(const std::string& window, const std::string& name) const {
+    std::string line = runProgram("/usr/bin/xprop", {"-id", window, "-notype", name},
+                                  {{"DISPLAY", display_->name()}, {"LC_ALL", "C.UTF-8"}}, 10s)
+                           .out;
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    return line;
+  }
+
   std::string nameOf(const std::string& window) const {
     std::string name = xdotool({"getwindowname", window});
     if (!name.empty() && name.back() == '\n') name.pop_back();
@@ -81,6 +91,25 @@ class AlertWindow : public testing::Test {
       }
     }
     return launcher.wait(5s);
+  }
+
+  // Shows the alert of a run, answers the size of its window ("WxH") and
+  // dismisses it.
+  std::string alertSize(const Bundle& bundle, const std::vector<std::string>& args,
+                        const Env& extra) const {
+    Spawned launcher(bundle.launcher().string(), args, withDisplay(bundle, extra));
+    const auto window = awaitWindow(launcher);
+    if (!window) return "no window; " + launcher.wait(1s).err;
+    std::this_thread::sleep_for(200ms);  // the window has its final size once mapped
+    std::istringstream shell(xdotool({"getwindowgeometry", "--shell", *window}));
+    std::string width;
+    std::string height;
+    for (std::string line; std::getline(shell, line);) {
+      if (line.starts_with("WIDTH=")) width = line.substr(6);
+      if (line.starts_with("HEIGHT=")) height = line.substr(7);
+    }
+    press(launcher, *window, "Escape");
+    return width + "x" + height;
   }
 
   std::optional<PrivateDisplay> display_;
@@ -105,6 +134,11 @@ TEST_P(DismissAlert, EndsTheRunWithStatusOne) {
   const auto window = awaitWindow(launcher);
   ASSERT_TRUE(window) << "no window appeared; " << launcher.wait(1s).err;
   EXPECT_EQ(nameOf(*window), expected::kAlertTitle);
+  // The ICCCM title too, which window managers and tools that know no
+  // _NET_WM_NAME read, and the class the desktop entry names.
+  EXPECT_EQ(property(*window, "WM_NAME"), "WM_NAME = \"远程电脑\"");
+  EXPECT_EQ(property(*window, "_NET_WM_NAME"), "_NET_WM_NAME = \"远程电脑\"");
+  EXPECT_EQ(property(*window, "WM_CLASS"), "WM_CLASS = \"kestrune\", \"Kestrune\"");
   EXPECT_EQ(windowsOf(launcher.pid()).size(), 1u);
   const Outcome run = press(launcher, *window, GetParam().key);
   ASSERT_FALSE(run.timedOut) << "the alert did not go";
@@ -136,6 +170,23 @@ TEST_F(AlertWindow, AnOpenEventsAlertOutlivesTheFallbackSecond) {
   const Outcome run = press(launcher, *window, "Return");
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitStatus, 1);
+}
+
+// The client is given the support folder as its configuration folder, and
+// its exit hook inherits it; the exit report's alert still follows the
+// user's own toolkit settings, as every other alert does.
+TEST_F(AlertWindow, TheExitReportFollowsTheUsersToolkitSettings) {
+  Bundle bundle;
+  fs::create_directories(bundle.supportFolder());
+  const Env fromClient{{"XDG_CONFIG_HOME", bundle.supportFolder().string()}};
+  const std::string plain = alertSize(bundle, {"--exited", "5"}, fromClient);
+  writeFile(bundle.home() / ".config/gtk-3.0/settings.ini",
+            "[Settings]\ngtk-font-name = Noto Sans CJK SC 24\n");
+  const std::string large = alertSize(bundle, {"--exited", "5"}, fromClient);
+  // The same alert in the user's own environment.
+  const std::string usersOwn = alertSize(bundle, {"--exited", "5"}, {});
+  EXPECT_NE(large, plain) << "the settings' larger font did not reach the exit report";
+  EXPECT_EQ(large, usersOwn);
 }
 
 TEST_F(AlertWindow, TheScreensShapeSetsTheSessionSize) {

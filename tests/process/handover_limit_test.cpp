@@ -160,9 +160,9 @@ class SmallPipe : public testing::Test {
     // pipe accounting.
     user_ = 40000 + static_cast<uid_t>(getpid() % 20000);
     for (const auto& entry : fs::recursive_directory_iterator(bundle_.root())) {
-      lchown(entry.path().c_str(), user_, user_);
+      ASSERT_EQ(lchown(entry.path().c_str(), user_, user_), 0) << entry.path();
     }
-    lchown(bundle_.root().c_str(), user_, user_);
+    ASSERT_EQ(lchown(bundle_.root().c_str(), user_, user_), 0);
     hog_.emplace(user_);
     if (!hog_->ready()) GTEST_SKIP() << "could not bring a user over the pipe page limit";
   }
