@@ -97,8 +97,8 @@ void PrintTo(const Shown& shown, std::ostream* out) {
 class ChineseFont : public testing::TestWithParam<Shown> {
  protected:
   void SetUp() override {
-    if (harness::testDisplayGiven().empty()) {
-      GTEST_SKIP() << "KESTRUNE_TEST_DISPLAY is not set (scripts/test starts Xvfb and sets it)";
+    if (const std::string reason = harness::xvfbSkipReason(); !reason.empty()) {
+      GTEST_SKIP() << reason;
     }
     const char* wanted = std::getenv("KESTRUNE_FONT_LOCALE");
     ASSERT_NE(wanted, nullptr) << "run through CTest, which names the locale";
