@@ -11,6 +11,7 @@
 
 #include "private_compositor.hpp"
 #include "private_display.hpp"
+#include "tests/process/expected_texts.hpp"
 #include "tests/process/harness.hpp"
 
 namespace kestrune::harness {
@@ -91,7 +92,7 @@ Env withSuppressions(Env env) {
 bool awaitWindow(const PrivateCompositor& weston, Spawned& launcher) {
   const auto deadline = std::chrono::steady_clock::now() + 15s;
   while (std::chrono::steady_clock::now() < deadline && launcher.running()) {
-    if (weston.showsWindow("远程电脑", launcher.pid())) return true;
+    if (weston.showsWindow(expected::kAlertTitle, launcher.pid())) return true;
     std::this_thread::sleep_for(100ms);
   }
   return false;
@@ -110,7 +111,7 @@ TEST(WaylandAlert, IsMappedAndStaysUp) {
       << "no window of the launcher's process; " << weston.sceneGraph() << launcher.wait(1s).err;
   std::this_thread::sleep_for(1500ms);
   EXPECT_TRUE(launcher.running());
-  EXPECT_TRUE(weston.showsWindow("远程电脑", launcher.pid()));
+  EXPECT_TRUE(weston.showsWindow(expected::kAlertTitle, launcher.pid()));
 }
 
 // Nested in an X display, Weston passes that display's keyboard to the
@@ -161,7 +162,8 @@ TEST_P(WaylandKeys, DismissTheAlertWithStatusOne) {
   const Outcome run = press(launcher, GetParam());
   ASSERT_FALSE(run.timedOut) << "the alert did not go";
   EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_EQ(run.err.find("远程电脑"), std::string::npos) << "the alert went to standard error";
+  EXPECT_EQ(run.err.find(expected::kAlertTitle), std::string::npos)
+      << "the alert went to standard error";
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, WaylandKeys, testing::Values("Return", "Escape"),
