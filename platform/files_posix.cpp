@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/descriptor_io.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
 
@@ -29,17 +30,6 @@ class Descriptor {
  private:
   int fd_;
 };
-
-bool writeAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 }  // namespace
 
