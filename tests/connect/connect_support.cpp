@@ -7,7 +7,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
+#include <ostream>
 #include <stdexcept>
 
 namespace kestrune::connect_test {
@@ -141,6 +144,31 @@ std::string rootSkipReason() {
   if (geteuid() != 0) return "needs root, for namespaces of its own";
   if (!shell("command -v ip")) return "needs ip (iproute2)";
   return "";
+}
+
+void PrintTo(const WarningAnswer& row, std::ostream* out) {
+  *out << row.name;
+}
+
+const std::vector<WarningAnswer> kWarningAnswers{
+    {"ReturnConnectsAnyway", {"Return"}, true},
+    {"EscapeStartsNothing", {"Escape"}, false},
+    // Tab moves from the default button to the second, "先不连".
+    {"SecondButtonStartsNothing", {"Tab", "Return"}, false},
+};
+
+void expectWarningAnswered(const nlohmann::json& result, const WarningAnswer& answer) {
+  ASSERT_FALSE(result.contains("error")) << result.dump();
+  EXPECT_EQ(result["windows"], 1);
+  EXPECT_EQ(result["timedOut"], false);
+  EXPECT_EQ(result["exit"], 0) << result.dump();
+  EXPECT_EQ(result["err"].get<std::string>().find("检测到"), std::string::npos);
+  if (answer.connects) {
+    ASSERT_TRUE(result.contains("handover")) << result.dump();
+    EXPECT_EQ(result["handover"][0], "/v:192.0.2.7:3390");
+  } else {
+    EXPECT_FALSE(result.contains("handover")) << result.dump();
+  }
 }
 
 }  // namespace kestrune::connect_test

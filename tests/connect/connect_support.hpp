@@ -79,4 +79,21 @@ void makeInterface(const std::string& name);
 // "" when the test may run; else the reason to skip.
 std::string rootSkipReason();
 
+// One way of answering the network warning, and whether the client then
+// starts.
+struct WarningAnswer {
+  const char* name;
+  std::vector<std::string> keys;  // as xdotool's key command takes them
+  bool connects;
+};
+void PrintTo(const WarningAnswer& row, std::ostream* out);
+
+// Return, Escape, and Tab then Return (the second button, "先不连").
+extern const std::vector<WarningAnswer> kWarningAnswers;
+
+// Checks what a run answered with `answer` left (`describe` and the number
+// of warning windows seen): one window, no time-out, status 0, no warning on
+// standard error, and the client started exactly when the answer connects.
+void expectWarningAnswered(const nlohmann::json& result, const WarningAnswer& answer);
+
 }  // namespace kestrune::connect_test

@@ -78,17 +78,7 @@ nlohmann::json answerWarning(const std::string& display, const std::vector<std::
   });
 }
 
-struct Answer {
-  const char* name;
-  std::vector<std::string> keys;
-  bool connects;
-};
-
-void PrintTo(const Answer& row, std::ostream* out) {
-  *out << row.name;
-}
-
-class WarningDialog : public ::testing::TestWithParam<Answer> {};
+class WarningDialog : public ::testing::TestWithParam<WarningAnswer> {};
 
 TEST_P(WarningDialog, IsOneWindowAndItsAnswerDecides) {
   if (const auto reason = harness::xvfbSkipReason(); !reason.empty()) GTEST_SKIP() << reason;
@@ -96,27 +86,11 @@ TEST_P(WarningDialog, IsOneWindowAndItsAnswerDecides) {
   if (access(kXdotool, X_OK) != 0) GTEST_SKIP() << "needs xdotool";
   const harness::PrivateDisplay display;
   ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
-  const auto result = answerWarning(display.name(), GetParam().keys);
-  ASSERT_FALSE(result.contains("error")) << result.dump();
-  EXPECT_EQ(result["windows"], 1);
-  EXPECT_EQ(result["timedOut"], false);
-  EXPECT_EQ(result["exit"], 0) << result.dump();
-  EXPECT_EQ(result["err"].get<std::string>().find("检测到"), std::string::npos);
-  if (GetParam().connects) {
-    ASSERT_TRUE(result.contains("handover")) << result.dump();
-    EXPECT_EQ(result["handover"][0], "/v:192.0.2.7:3390");
-  } else {
-    EXPECT_FALSE(result.contains("handover")) << result.dump();
-  }
+  expectWarningAnswered(answerWarning(display.name(), GetParam().keys), GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Display, WarningDialog,
-    ::testing::Values(Answer{"ReturnConnectsAnyway", {"Return"}, true},
-                      Answer{"EscapeStartsNothing", {"Escape"}, false},
-                      // Tab moves from the default button to the second, "先不连".
-                      Answer{"SecondButtonStartsNothing", {"Tab", "Return"}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Display, WarningDialog, ::testing::ValuesIn(kWarningAnswers),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kestrune::connect_test

@@ -83,17 +83,7 @@ nlohmann::json answerWarning(const std::string& display, const PrivateCompositor
   });
 }
 
-struct Answer {
-  const char* name;
-  std::vector<std::string> keys;
-  bool connects;
-};
-
-void PrintTo(const Answer& row, std::ostream* out) {
-  *out << row.name;
-}
-
-class WaylandWarning : public ::testing::TestWithParam<Answer> {};
+class WaylandWarning : public ::testing::TestWithParam<WarningAnswer> {};
 
 TEST_P(WaylandWarning, IsOneWindowAndItsAnswerDecides) {
   if (const auto reason = harness::xvfbSkipReason(); !reason.empty()) GTEST_SKIP() << reason;
@@ -105,28 +95,15 @@ TEST_P(WaylandWarning, IsOneWindowAndItsAnswerDecides) {
   const PrivateCompositor weston({1280, 800, {}, display.name()});
   ASSERT_TRUE(weston.ready()) << "weston did not start";
   const auto result = answerWarning(display.name(), weston, GetParam().keys);
-  ASSERT_FALSE(result.contains("error")) << result.dump();
-  EXPECT_EQ(result["windows"], 1);
-  EXPECT_EQ(result["timedOut"], false);
-  EXPECT_EQ(result["exit"], 0) << result.dump();
-  EXPECT_EQ(result["err"].get<std::string>().find("检测到"), std::string::npos);
+  expectWarningAnswered(result, GetParam());
+  // The session is sized for the compositor's output, 1280 x 800.
   if (GetParam().connects) {
-    ASSERT_TRUE(result.contains("handover")) << result.dump();
-    EXPECT_EQ(result["handover"][0], "/v:192.0.2.7:3390");
-    // The session is sized for the compositor's output, 1280 x 800.
     EXPECT_EQ(result["handover"][4], "/size:1280x800") << result.dump();
-  } else {
-    EXPECT_FALSE(result.contains("handover")) << result.dump();
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Weston, WaylandWarning,
-    ::testing::Values(Answer{"ReturnConnectsAnyway", {"Return"}, true},
-                      Answer{"EscapeStartsNothing", {"Escape"}, false},
-                      // Tab moves from the default button to the second, "先不连".
-                      Answer{"SecondButtonStartsNothing", {"Tab", "Return"}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Weston, WaylandWarning, ::testing::ValuesIn(kWarningAnswers),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kestrune::connect_test
