@@ -4,7 +4,7 @@
 
 namespace kestrune::platform {
 
-void openInBrowser(const std::string& address) {
+void openWithDefaultHandler(const std::string& address) {
   GError* error = nullptr;
   g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error);
   g_clear_error(&error);

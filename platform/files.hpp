@@ -18,10 +18,12 @@ Entry entryAt(const std::string& path);
 std::optional<std::string> readFile(const std::string& path);
 
 // Replaces `path` with `bytes` in one step: a temporary file in the same
-// folder, then a rename. False when any step fails.
+// folder, written through to the disk, then a rename. False when any step
+// fails.
 bool writeFileAtomically(const std::string& path, const std::string& bytes);
 
-// Copies `from` to `to`, replacing `to` in one step. False when it fails.
+// Copies `from` to `to`, replacing `to` in one step, without waiting for the
+// disk. False when it fails.
 bool copyFile(const std::string& from, const std::string& to);
 
 // Removes the file; false when it fails (also when there is none).

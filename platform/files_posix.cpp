@@ -31,6 +31,24 @@ class Descriptor {
   int fd_;
 };
 
+// `durable`: the bytes reach the disk before the rename, so that a crash
+// leaves the old file or the new one, never an empty one.
+bool replaceFile(const std::string& path, const std::string& bytes, bool durable) {
+  std::string temporary = path + ".XXXXXX";
+  Descriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
+  if (file.get() < 0) return false;
+  // mkostemp makes the file private; give it the usual mode of a new file.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(file.get(), 0666 & ~mask);
+  const bool written = writeAll(file.get(), bytes) && (!durable || ::fsync(file.get()) == 0);
+  if (!file.close() || !written || ::rename(temporary.c_str(), path.c_str()) != 0) {
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool makeFolders(const std::string& path) {
@@ -62,24 +80,14 @@ std::optional<std::string> readFile(const std::string& path) {
 }
 
 bool writeFileAtomically(const std::string& path, const std::string& bytes) {
-  std::string temporary = path + ".XXXXXX";
-  Descriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
-  if (file.get() < 0) return false;
-  // mkostemp makes the file private; give it the usual mode of a new file.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(file.get(), 0666 & ~mask);
-  const bool written = writeAll(file.get(), bytes) && ::fsync(file.get()) == 0;
-  if (!file.close() || !written || ::rename(temporary.c_str(), path.c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  return true;
+  return replaceFile(path, bytes, true);
 }
 
+// A copy does not wait for the disk: its source is still there, and every
+// open makes it anew. The wait was most of a connection file's opening.
 bool copyFile(const std::string& from, const std::string& to) {
   const auto bytes = readFile(from);
-  return bytes && writeFileAtomically(to, *bytes);
+  return bytes && replaceFile(to, *bytes, false);
 }
 
 bool removeFile(const std::string& path) {

@@ -30,13 +30,8 @@ std::string xdotool(const std::string& display, const std::vector<std::string>& 
       .out;
 }
 
-// Types `keys` into Weston's window on the X display.
+// Types `keys` on the X display, where Weston's window has the focus.
 void typeInto(const std::string& display, const std::vector<std::string>& keys) {
-  std::istringstream ids(xdotool(display, {"search", "--class", "^Weston Compositor$"}));
-  std::string window;
-  if (!(ids >> window)) return;
-  xdotool(display, {"windowfocus", "--sync", window});
-  xdotool(display, {"mousemove", "--window", window, "640", "400"});
   std::vector<std::string> press{"key", "--delay", "100"};
   press.insert(press.end(), keys.begin(), keys.end());
   xdotool(display, press);

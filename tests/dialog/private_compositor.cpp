@@ -69,13 +69,25 @@ PrivateCompositor::PrivateCompositor(const Options& options) {
     _exit(127);
   }
   const auto socket = runtime_.path() / kSocket;
-  for (int i = 0; i < 200 && pid_ > 0; ++i) {
-    if (fs::exists(socket) && sceneGraph().find("Weston scene graph") != std::string::npos) {
-      ready_ = true;
-      return;
-    }
-    std::this_thread::sleep_for(50ms);
+  for (int i = 0; i < 200 && pid_ > 0 && !ready_; ++i) {
+    ready_ = fs::exists(socket) && sceneGraph().find("Weston scene graph") != std::string::npos;
+    if (!ready_) std::this_thread::sleep_for(50ms);
   }
+  if (ready_ && !options.nestedIn.empty()) ready_ = focusOn(options.nestedIn);
+}
+
+// Gives Weston's window on the X display the keyboard focus, once and for
+// all: setting the focus again while a client has it makes Weston take it
+// from the client.
+bool PrivateCompositor::focusOn(const std::string& display) const {
+  const Env env{{"DISPLAY", display}, {"PATH", "/usr/bin:/bin"}};
+  const std::string window =
+      runProgram("/usr/bin/xdotool", {"search", "--class", "^Weston Compositor$"}, env, 10s).out;
+  const std::string id = window.substr(0, window.find('\n'));
+  if (id.empty()) return false;
+  runProgram("/usr/bin/xdotool", {"windowfocus", "--sync", id}, env, 10s);
+  runProgram("/usr/bin/xdotool", {"mousemove", "--window", id, "10", "10"}, env, 10s);
+  return true;
 }
 
 PrivateCompositor::~PrivateCompositor() {

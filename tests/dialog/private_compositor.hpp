@@ -1,6 +1,8 @@
 // A Weston compositor of one test's own, with a runtime folder of its own:
 // headless (outputs of a chosen size, no input) or nested in an X display,
-// whose keyboard it passes to its clients. Its scene graph tells which
+// whose keyboard it passes to its clients (its window there has the focus,
+// so keys typed with xdotool reach the Wayland window that Weston focuses).
+// Its scene graph tells which
 // windows are mapped.
 #pragma once
 
@@ -40,6 +42,8 @@ class PrivateCompositor {
   bool showsWindow(const std::string& title, pid_t pid) const;
 
  private:
+  bool focusOn(const std::string& display) const;
+
   TempDir runtime_;
   pid_t pid_ = -1;
   bool ready_ = false;

@@ -132,15 +132,10 @@ class WaylandKeys : public testing::TestWithParam<const char*> {
     return runProgram("/usr/bin/xdotool", args, {{"DISPLAY", x_->name()}}, 10s).out;
   }
 
-  // Focuses Weston's window on the X display and types `key` until the
-  // launcher ends (the first key may come before the dialog takes keys).
+  // Types `key` until the launcher ends (the first key may come before the
+  // dialog takes keys).
   Outcome press(Spawned& launcher, const std::string& key) const {
-    std::istringstream ids(xdotool({"search", "--class", "^Weston Compositor$"}));
-    std::string window;
-    ids >> window;
-    for (int attempt = 0; attempt < 5 && !window.empty() && launcher.running(); ++attempt) {
-      xdotool({"windowfocus", "--sync", window});
-      xdotool({"mousemove", "--window", window, "640", "400"});
+    for (int attempt = 0; attempt < 5 && launcher.running(); ++attempt) {
       xdotool({"key", key});
       const auto until = std::chrono::steady_clock::now() + 1s;
       while (launcher.running() && std::chrono::steady_clock::now() < until) {

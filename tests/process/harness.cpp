@@ -226,6 +226,7 @@ Bundle::Bundle(const std::optional<std::string>& info) {
   // The launcher's helper programs beside it, as in the built bundle.
   fs::copy_file(KESTRUNE_ALERT_PROGRAM, root() / "bin" / "kestrune-alert");
   fs::copy_file(KESTRUNE_FETCH_PROGRAM, root() / "bin" / "kestrune-fetch");
+  fs::copy_file(KESTRUNE_OPEN_PROGRAM, root() / "bin" / "kestrune-open");
   if (info) writeFile(root() / "Info.json", *info);
 }
 

@@ -1,0 +1,12 @@
+#include "platform/browser.hpp"
+#include "platform/paths.hpp"
+#include "platform/process.hpp"
+
+namespace kestrune::platform {
+
+void openInBrowser(const std::string& address) {
+  const auto program = besideExecutable(kOpenProgram);
+  if (program) runHelper(*program, {*program}, address, std::nullopt);
+}
+
+}  // namespace kestrune::platform

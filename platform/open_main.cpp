@@ -1,0 +1,30 @@
+// kestrune-open: hands the address on standard input to the desktop's
+// default handler for its scheme (the browser, for the website), for the
+// launcher, which links no GIO.
+#include <cstdio>
+#include <exception>
+
+#include "platform/browser.hpp"
+#include "platform/descriptor_io.hpp"
+
+namespace {
+
+constexpr std::size_t kAddressLimit = 1024 * 1024;
+
+}  // namespace
+
+int main() {
+  using namespace kestrune::platform;
+  try {
+    const auto address = readAll(0, kAddressLimit);
+    if (!address || address->empty()) {
+      std::fprintf(stderr, "kestrune-open: no address on standard input\n");
+      return 2;
+    }
+    openWithDefaultHandler(*address);
+    return 0;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "kestrune-open: %s\n", error.what());
+    return 1;
+  }
+}

@@ -1,0 +1,97 @@
+// The alert program seen from outside, on an X display of the test's own:
+// the fatal alert takes the launcher's process over with the dialog on a
+// pipe (its texts never on the command line), and a bundle without the
+// program still shows the alert, on standard error.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <sstream>
+#include <thread>
+
+#include "private_display.hpp"
+#include "tests/process/expected_texts.hpp"
+#include "tests/process/harness.hpp"
+
+namespace kestrune::harness {
+namespace {
+
+using namespace std::chrono_literals;
+
+class AlertProgram : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (testDisplayGiven().empty()) {
+      GTEST_SKIP() << "KESTRUNE_TEST_DISPLAY is not set (scripts/test starts Xvfb and sets it)";
+    }
+    if (access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed";
+    display_.emplace();
+    if (display_->name().empty()) GTEST_SKIP() << "could not start an Xvfb of the test's own";
+  }
+
+  Env withDisplay(const Bundle& bundle) const {
+    Env env = bundle.environment();
+    env["DISPLAY"] = display_->name();
+    // In a sanitizer build: the font cache that drawing an alert leaves.
+    env["LSAN_OPTIONS"] = "suppressions=" KESTRUNE_DIALOG_LSAN_SUPPRESSIONS ":print_suppressions=0";
+    return env;
+  }
+
+  std::string xdotool(const std::vector<std::string>& args) const {
+    return runProgram("/usr/bin/xdotool", args, {{"DISPLAY", display_->name()}}, 10s).out;
+  }
+
+  std::optional<std::string> awaitWindow(Spawned& launcher) const {
+    const auto deadline = std::chrono::steady_clock::now() + 15s;
+    while (std::chrono::steady_clock::now() < deadline && launcher.running()) {
+      std::istringstream ids(
+          xdotool({"search", "--onlyvisible", "--pid", std::to_string(launcher.pid())}));
+      std::string id;
+      if (ids >> id) return id;
+      std::this_thread::sleep_for(50ms);
+    }
+    return std::nullopt;
+  }
+
+  std::optional<PrivateDisplay> display_;
+};
+
+TEST_F(AlertProgram, TakesTheProcessOverWithTheDialogOnAPipe) {
+  Bundle bundle;
+  Spawned launcher(bundle.launcher().string(), {"--exited", "5"}, withDisplay(bundle));
+  const auto window = awaitWindow(launcher);
+  ASSERT_TRUE(window) << "no window appeared; " << launcher.wait(1s).err;
+  const fs::path proc = "/proc/" + std::to_string(launcher.pid());
+  std::error_code error;
+  EXPECT_EQ(fs::read_symlink(proc / "exe", error), bundle.root() / "bin" / "kestrune-alert");
+  EXPECT_EQ(fs::read_symlink(proc / "fd/0", error).string().rfind("pipe:", 0), 0u);
+  // The mode, then the launcher's own command line; no text of the alert.
+  const std::string commandLine = readFile(proc / "cmdline");
+  using namespace std::string_literals;
+  EXPECT_EQ(commandLine, (bundle.root() / "bin" / "kestrune-alert").string() +
+                             "\0--fatal\0--run\0"s + bundle.launcher().string() +
+                             "\0--exited\0005\0"s);
+  EXPECT_EQ(commandLine.find("远程电脑"), std::string::npos);
+  EXPECT_EQ(commandLine.find(expected::kTakenOver.substr(0, 12)), std::string::npos);
+  for (int attempt = 0; attempt < 5 && launcher.running(); ++attempt) {
+    xdotool({"windowfocus", "--sync", *window});
+    xdotool({"key", "Return"});
+    std::this_thread::sleep_for(500ms);
+  }
+  const Outcome run = launcher.wait(5s);
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.err, "");
+}
+
+TEST_F(AlertProgram, WithoutItTheAlertGoesToStandardError) {
+  Bundle bundle;
+  fs::remove(bundle.root() / "bin" / "kestrune-alert");
+  const Outcome run =
+      runProgram(bundle.launcher().string(), {"--exited", "5"}, withDisplay(bundle), 30s);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.err, headlessAlert(expected::kTakenOver));
+}
+
+}  // namespace
+}  // namespace kestrune::harness

@@ -1,0 +1,114 @@
+// What crosses the pipes between the launcher and its helper programs: every
+// text arrives byte for byte, and anything that is not a whole message is
+// refused rather than half read.
+#include "platform/helper_messages.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kestrune::platform {
+namespace {
+
+using namespace std::string_literals;
+
+TEST(Fields, TravelByteForByte) {
+  const std::vector<std::vector<std::string>> rows = {
+      {},
+      {""},
+      {"", "", ""},
+      {"远程电脑", "第一段。\n\n第二段。"},
+      {"a\0b"s, "\n", "12\n"},
+      {"1\nx", std::string(70000, 'z')},
+  };
+  for (const auto& fields : rows) {
+    const auto decoded = decodeFields(encodeFields(fields));
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(*decoded, fields);
+  }
+}
+
+TEST(Fields, RefuseWhatIsNotAWholeMessage) {
+  const std::vector<std::string> rows = {
+      "3\nab",             // shorter than its length
+      "3",                 // no line feed after the length
+      "x\nab",             // no length
+      "-1\n",              // a sign
+      "+1\na",             // a sign
+      "01\na",             // a leading zero
+      " 1\na",             // a blank
+      "1 \na",             // a blank
+      "1\na2\nb",          // the second field cut short
+      "99999999999999\n",  // longer than any message
+  };
+  for (const auto& bytes : rows) {
+    SCOPED_TRACE(bytes);
+    EXPECT_FALSE(decodeFields(bytes));
+  }
+}
+
+TEST(DialogMessage, KeepsTitleBodyAndButtons) {
+  const std::vector<Dialog> rows = {
+      {"远程电脑", "无法启动远程桌面组件。", {}},
+      {"远程电脑", "检测到…\n\n连接时…", {"仍然连接", "先不连"}},
+      {"", "", {""}},
+      {"t", "<b>%s\0tail</b>"s, {}},
+  };
+  for (const auto& dialog : rows) {
+    const auto decoded = dialogFrom(dialogMessage(dialog));
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->title, dialog.title);
+    EXPECT_EQ(decoded->body, dialog.body);
+    EXPECT_EQ(decoded->buttons, dialog.buttons);
+  }
+  EXPECT_FALSE(dialogFrom(encodeFields({"only a title"})));
+  EXPECT_FALSE(dialogFrom(""));
+}
+
+TEST(RequestMessage, KeepsAddressTypeAndBody) {
+  const HttpRequest request{"https://api.example/api/connect/redeem", "application/json",
+                            R"({"token":"abcdefghijklmnop"})"};
+  const auto decoded = requestFrom(requestMessage(request));
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->address, request.address);
+  EXPECT_EQ(decoded->contentType, request.contentType);
+  EXPECT_EQ(decoded->body, request.body);
+  EXPECT_FALSE(requestFrom(encodeFields({"a", "b"})));
+  EXPECT_FALSE(requestFrom(encodeFields({"a", "b", "c", "d"})));
+}
+
+TEST(AnswerMessage, KeepsFailureStatusAndBody) {
+  const std::vector<HttpAnswer> rows = {
+      {true, std::nullopt, 0},       {false, std::string(R"({"host":"h"})"), 200},
+      {false, std::string(), 204},   {false, std::nullopt, 500},
+      {false, "page\0with NUL"s, 0}, {false, std::string("x"), 2147483647},
+  };
+  for (const auto& answer : rows) {
+    const auto decoded = answerFrom(answerMessage(answer));
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->failed, answer.failed);
+    EXPECT_EQ(decoded->status, answer.status);
+    EXPECT_EQ(decoded->body, answer.body);
+  }
+}
+
+TEST(AnswerMessage, RefusesAnythingElse) {
+  const std::vector<std::string> rows = {
+      "",
+      encodeFields({"failed", "x"}),
+      encodeFields({"answer"}),
+      encodeFields({"answer", "2x0", "body"}),
+      encodeFields({"answer", "", "body"}),
+      encodeFields({"answer", "200", "body", "more"}),
+      encodeFields({"ok", "200", "body"}),
+      "6\nanswer3\n20",  // the status cut short
+  };
+  for (const auto& bytes : rows) {
+    SCOPED_TRACE(bytes);
+    EXPECT_FALSE(answerFrom(bytes));
+  }
+}
+
+}  // namespace
+}  // namespace kestrune::platform
