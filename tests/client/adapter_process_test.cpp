@@ -65,6 +65,7 @@ class Adapter : public ::testing::Test {
     writeExecutable(hook(), kFakeHook);
   }
 
+  fs::path dir_path() const { return dir_.path(); }
   fs::path bin() const { return dir_.path() / "bin"; }
   fs::path record() const { return dir_.path() / "record"; }
   fs::path hook() const { return dir_.path() / "hook"; }
@@ -168,6 +169,23 @@ TEST_F(Adapter, SignalledClientRunsNoHook) {
   EXPECT_TRUE(fs::exists(recorded("xfreerdp", "argv")));
   EXPECT_EQ(hookArgs(), std::nullopt);
   EXPECT_EQ(outcome.exitStatus, 128 + SIGKILL);
+}
+
+// The hook is a compiled program, so that its argv[0] is what the adapter
+// passed to execv (a script would see its own path instead).
+TEST_F(Adapter, HookGetsExactlyItsPathExitedAndTheStatus) {
+  installFake("xfreerdp");
+  const fs::path hook = dir_path() / "recording hook";
+  fs::copy_file(KESTRUNE_RECORD_ARGV, hook);
+  const fs::path file = record() / "hook-argv";
+  for (const char* status : {"0", "131", "255"}) {
+    SCOPED_TRACE(status);
+    fs::remove(file);
+    run(lines(sessionList()), {{"FAKE_END", status},
+                               {"KESTRUNE_EXIT_HOOK", hook.string()},
+                               {"RECORD_ARGV_FILE", file.string()}});
+    EXPECT_EQ(readFile(file), hook.string() + '\0' + "--exited" + '\0' + status + '\0');
+  }
 }
 
 TEST_F(Adapter, NoFreeRdpGivesAMessageAndTheHookWith127) {
