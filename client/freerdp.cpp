@@ -1,9 +1,12 @@
 #include "client/freerdp.hpp"
 
+#include "platform/client_contract.hpp"
+
 namespace kestrune::client {
 namespace {
 
 constexpr std::string_view kPasswordPrefix = "/p:";
+constexpr std::string_view kHostPrefix = "/v:";
 
 std::vector<std::string> searchFolders(std::string_view searchPath) {
   std::vector<std::string> folders;
@@ -25,7 +28,7 @@ std::optional<Program> findProgram(std::string_view searchPath,
     for (const std::string& folder : folders) {
       std::string path = folder.ends_with('/') ? folder : folder + "/";
       path += candidate.name;
-      if (isExecutable(path)) return Program{path, candidate.generation};
+      if (isExecutable(path)) return Program{path, candidate.kind};
     }
   }
   return std::nullopt;
@@ -55,8 +58,22 @@ std::vector<std::string> withCertificatePolicy(std::vector<std::string> args) {
   return args;
 }
 
+std::vector<std::string> withBracketedHost(std::vector<std::string> args) {
+  for (auto& arg : args) {
+    if (!arg.starts_with(kHostPrefix)) continue;
+    const std::string_view value = std::string_view(arg).substr(kHostPrefix.size());
+    const std::size_t last = value.rfind(':');
+    if (value.starts_with('[') || last == std::string_view::npos || value.find(':') == last) {
+      continue;
+    }
+    arg = std::string(kHostPrefix) + "[" + std::string(value.substr(0, last)) + "]" +
+          std::string(value.substr(last));
+  }
+  return args;
+}
+
 std::vector<std::string> freeRdp3Argv(const std::string& program, int listFd) {
-  return {program, std::string("/args-from:fd:") + std::to_string(listFd)};
+  return {program, platform::argsFromArgument(listFd)};
 }
 
 FreeRdp2Command freeRdp2Command(const std::string& program, const std::vector<std::string>& args) {
