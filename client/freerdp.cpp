@@ -58,18 +58,26 @@ std::vector<std::string> withCertificatePolicy(std::vector<std::string> args) {
   return args;
 }
 
-std::vector<std::string> withBracketedHost(std::vector<std::string> args) {
-  for (auto& arg : args) {
-    if (!arg.starts_with(kHostPrefix)) continue;
+std::vector<std::string> withBracketedHost(const std::vector<std::string>& args, Kind kind) {
+  std::vector<std::string> out;
+  for (const auto& arg : args) {
     const std::string_view value = std::string_view(arg).substr(kHostPrefix.size());
     const std::size_t last = value.rfind(':');
-    if (value.starts_with('[') || last == std::string_view::npos || value.find(':') == last) {
+    if (!arg.starts_with(kHostPrefix) || value.starts_with('[') || last == std::string_view::npos ||
+        value.find(':') == last) {
+      out.push_back(arg);
       continue;
     }
-    arg = std::string(kHostPrefix) + "[" + std::string(value.substr(0, last)) + "]" +
-          std::string(value.substr(last));
+    const std::string host =
+        std::string(kHostPrefix) + "[" + std::string(value.substr(0, last)) + "]";
+    if (kind == Kind::FreeRdp2X11) {
+      out.push_back(host);
+      out.push_back("/port:" + std::string(value.substr(last + 1)));
+    } else {
+      out.push_back(host + std::string(value.substr(last)));
+    }
   }
-  return args;
+  return out;
 }
 
 std::vector<std::string> freeRdp3Argv(const std::string& program, int listFd) {

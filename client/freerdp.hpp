@@ -64,10 +64,12 @@ bool isCertificateArgument(const std::string& arg);
 std::vector<std::string> withCertificatePolicy(std::vector<std::string> args);
 
 // `args` with every "/v:HOST:PORT" whose host holds a colon (an IPv6
-// address) written "/v:[HOST]:PORT": every FreeRDP reads the last colon of
-// an unbracketed IPv6 address as part of the address and refuses the
-// option. The port is what follows the last colon, as the launcher writes it.
-std::vector<std::string> withBracketedHost(std::vector<std::string> args);
+// address) written as `kind` reads it: every FreeRDP refuses an unbracketed
+// IPv6 address with a port (usage, exit 22). FreeRDP 3 takes
+// "/v:[HOST]:PORT"; FreeRDP 2 loses the port after a bracketed address
+// (it connects to port 0), so it gets "/v:[HOST]" and "/port:PORT". The port
+// is what follows the last colon, as the launcher writes it.
+std::vector<std::string> withBracketedHost(const std::vector<std::string>& args, Kind kind);
 
 // FreeRDP 3's whole vector: the program and the descriptor holding the list.
 std::vector<std::string> freeRdp3Argv(const std::string& program, int listFd);

@@ -224,27 +224,36 @@ TEST(AdapterFreeRdp2, PasswordGoesToStandardInput) {
 TEST(AdapterHost, BracketsAnIpv6AddressBeforeItsPort) {
   struct Row {
     std::string arg;
-    std::string expected;
+    Args freeRdp3;
+    Args freeRdp2;
   };
   const Row rows[] = {
-      {"/v:::1:3389", "/v:[::1]:3389"},
-      {"/v:fe80::1%eth0:3390", "/v:[fe80::1%eth0]:3390"},
-      {"/v:2001:db8::7:65535", "/v:[2001:db8::7]:65535"},
+      {"/v:::1:3389", {"/v:[::1]:3389"}, {"/v:[::1]", "/port:3389"}},
+      {"/v:fe80::1%eth0:3390", {"/v:[fe80::1%eth0]:3390"}, {"/v:[fe80::1%eth0]", "/port:3390"}},
+      {"/v:2001:db8::7:65535", {"/v:[2001:db8::7]:65535"}, {"/v:[2001:db8::7]", "/port:65535"}},
       // already bracketed, a host name, an IPv4 address: unchanged
-      {"/v:[::1]:3389", "/v:[::1]:3389"},
-      {"/v:host.example:3389", "/v:host.example:3389"},
-      {"/v:127.0.0.1:3389", "/v:127.0.0.1:3389"},
-      {"/v:host", "/v:host"},
-      {"/v:", "/v:"},
+      {"/v:[::1]:3389", {"/v:[::1]:3389"}, {"/v:[::1]:3389"}},
+      {"/v:host.example:3389", {"/v:host.example:3389"}, {"/v:host.example:3389"}},
+      {"/v:127.0.0.1:3389", {"/v:127.0.0.1:3389"}, {"/v:127.0.0.1:3389"}},
+      {"/v:host", {"/v:host"}, {"/v:host"}},
+      {"/v:", {"/v:"}, {"/v:"}},
       // only the host option
-      {"/title:a:b:c", "/title:a:b:c"},
-      {"/p:::1:3389", "/p:::1:3389"},
-      {"/home/u/a:b:c.rdp", "/home/u/a:b:c.rdp"},
+      {"/title:a:b:c", {"/title:a:b:c"}, {"/title:a:b:c"}},
+      {"/p:::1:3389", {"/p:::1:3389"}, {"/p:::1:3389"}},
+      {"/home/u/a:b:c.rdp", {"/home/u/a:b:c.rdp"}, {"/home/u/a:b:c.rdp"}},
+  };
+  const auto around = [](const Args& middle) {
+    Args args{"/u:me"};
+    args.insert(args.end(), middle.begin(), middle.end());
+    args.push_back("/sound");
+    return args;
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.arg);
-    EXPECT_EQ(withBracketedHost({"/u:me", row.arg, "/sound"}),
-              (Args{"/u:me", row.expected, "/sound"}));
+    for (const Kind kind : {Kind::FreeRdp3X11, Kind::FreeRdp3Sdl}) {
+      EXPECT_EQ(withBracketedHost(around({row.arg}), kind), around(row.freeRdp3));
+    }
+    EXPECT_EQ(withBracketedHost(around({row.arg}), Kind::FreeRdp2X11), around(row.freeRdp2));
   }
 }
 

@@ -206,8 +206,12 @@ TEST_F(Adapter, Ipv6HostIsBracketedForEveryClient) {
     fs::create_directories(bin());
     installFake(client);
     run(lines(list));
-    const std::string seen = std::string(client) == "xfreerdp" ? "argv" : "list";
-    EXPECT_EQ(handoverArgs(readFile(recorded(client, seen))).at(0), "/v:[::1]:3390");
+    if (std::string(client) == "xfreerdp") {
+      const Args argv = handoverArgs(readFile(recorded(client, "argv")));
+      EXPECT_EQ(Args(argv.begin(), argv.begin() + 2), (Args{"/v:[::1]", "/port:3390"}));
+    } else {
+      EXPECT_EQ(handoverArgs(readFile(recorded(client, "list"))).at(0), "/v:[::1]:3390");
+    }
   }
 }
 
