@@ -2,10 +2,13 @@
 
 #include <string_view>
 
+#include "platform/client_contract.hpp"
+
 namespace kestrune::app {
 
 RunMode chooseRunMode(std::span<const char* const> argv) {
-  if (argv.size() == 3 && std::string_view(argv[1]) == "--exited") return RunMode::ExitReport;
+  if (argv.size() == 3 && std::string_view(argv[1]) == platform::kExitedArgument)
+    return RunMode::ExitReport;
   return RunMode::Launcher;
 }
 

@@ -2,11 +2,28 @@
 
 #include <sys/wait.h>
 
+#include <csignal>
+
 namespace kestrune::client {
 
-std::optional<int> hookStatus(int waitStatus) {
-  if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
-  return std::nullopt;
+bool isCrashSignal(int signal) {
+  return signal == SIGSEGV || signal == SIGBUS || signal == SIGILL || signal == SIGFPE ||
+         signal == SIGABRT;
+}
+
+std::optional<int> hookStatus(Kind kind, const Ending& ending) {
+  const int waitStatus = ending.waitStatus;
+  if (WIFSIGNALED(waitStatus)) {
+    const int signal = WTERMSIG(waitStatus);
+    return isCrashSignal(signal) ? std::optional<int>(-signal) : std::nullopt;
+  }
+  if (!WIFEXITED(waitStatus)) return std::nullopt;
+  const int status = WEXITSTATUS(waitStatus);
+  const bool endedHere = ending.sinceConnected && *ending.sinceConnected <= kEndedHereWithin;
+  if (kind == Kind::FreeRdp3Sdl && status == kSdlConnectionFailed && endedHere) {
+    return kEndedHereStatus;
+  }
+  return status;
 }
 
 int ownStatus(int waitStatus) {

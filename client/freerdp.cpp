@@ -1,9 +1,12 @@
 #include "client/freerdp.hpp"
 
+#include "platform/client_contract.hpp"
+
 namespace kestrune::client {
 namespace {
 
 constexpr std::string_view kPasswordPrefix = "/p:";
+constexpr std::string_view kHostPrefix = "/v:";
 
 std::vector<std::string> searchFolders(std::string_view searchPath) {
   std::vector<std::string> folders;
@@ -25,7 +28,7 @@ std::optional<Program> findProgram(std::string_view searchPath,
     for (const std::string& folder : folders) {
       std::string path = folder.ends_with('/') ? folder : folder + "/";
       path += candidate.name;
-      if (isExecutable(path)) return Program{path, candidate.generation};
+      if (isExecutable(path)) return Program{path, candidate.kind};
     }
   }
   return std::nullopt;
@@ -55,8 +58,30 @@ std::vector<std::string> withCertificatePolicy(std::vector<std::string> args) {
   return args;
 }
 
+std::vector<std::string> withBracketedHost(const std::vector<std::string>& args, Kind kind) {
+  std::vector<std::string> out;
+  for (const auto& arg : args) {
+    const std::string_view value = std::string_view(arg).substr(kHostPrefix.size());
+    const std::size_t last = value.rfind(':');
+    if (!arg.starts_with(kHostPrefix) || value.starts_with('[') || last == std::string_view::npos ||
+        value.find(':') == last) {
+      out.push_back(arg);
+      continue;
+    }
+    const std::string host =
+        std::string(kHostPrefix) + "[" + std::string(value.substr(0, last)) + "]";
+    if (kind == Kind::FreeRdp2X11) {
+      out.push_back(host);
+      out.push_back("/port:" + std::string(value.substr(last + 1)));
+    } else {
+      out.push_back(host + std::string(value.substr(last)));
+    }
+  }
+  return out;
+}
+
 std::vector<std::string> freeRdp3Argv(const std::string& program, int listFd) {
-  return {program, std::string("/args-from:fd:") + std::to_string(listFd)};
+  return {program, platform::argsFromArgument(listFd)};
 }
 
 FreeRdp2Command freeRdp2Command(const std::string& program, const std::vector<std::string>& args) {

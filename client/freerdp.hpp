@@ -10,21 +10,31 @@
 
 namespace kestrune::client {
 
-enum class Generation { FreeRdp2, FreeRdp3 };
+// The clients the adapter can run. They differ in how they take their
+// arguments and in what some exit statuses mean.
+enum class Kind {
+  FreeRdp3X11,  // xfreerdp3: the list through a descriptor
+  FreeRdp3Sdl,  // the SDL client: the list through a descriptor; exits 131
+                // ("connection failed") when its window is closed
+  FreeRdp2X11,  // xfreerdp 2: arguments on the command line, password on stdin
+};
 
 struct Candidate {
   const char* name;
-  Generation generation;
+  Kind kind;
 };
 
-// In order of preference: FreeRDP 3 reads its arguments from a descriptor as
-// the launcher's list comes; FreeRDP 2 is the fallback.
+// In order of preference. FreeRDP 3 first: it reads the whole list from a
+// descriptor as the launcher hands it over. Its X11 client before its SDL
+// clients: its exit statuses mean what they say (a closed window is 0), it
+// shares the clipboard (the SDL2 client cannot), and it runs on X11 and on
+// Wayland desktops through XWayland. FreeRDP 2 is the fallback.
 inline constexpr std::array<Candidate, 5> kCandidates{{
-    {"sdl-freerdp3", Generation::FreeRdp3},
-    {"sdl3-freerdp", Generation::FreeRdp3},
-    {"sdl-freerdp", Generation::FreeRdp3},
-    {"xfreerdp3", Generation::FreeRdp3},
-    {"xfreerdp", Generation::FreeRdp2},
+    {"xfreerdp3", Kind::FreeRdp3X11},
+    {"sdl-freerdp3", Kind::FreeRdp3Sdl},
+    {"sdl3-freerdp", Kind::FreeRdp3Sdl},
+    {"sdl-freerdp", Kind::FreeRdp3Sdl},
+    {"xfreerdp", Kind::FreeRdp2X11},
 }};
 
 // Where PATH is not set.
@@ -32,7 +42,7 @@ inline constexpr std::string_view kDefaultSearchPath = "/usr/local/bin:/usr/bin:
 
 struct Program {
   std::string path;
-  Generation generation;
+  Kind kind;
 };
 
 // The first candidate, in the order of kCandidates, that `isExecutable`
@@ -52,6 +62,14 @@ bool isCertificateArgument(const std::string& arg);
 // certificate policy: a server seen for the first time is trusted and
 // remembered, a changed certificate is refused.
 std::vector<std::string> withCertificatePolicy(std::vector<std::string> args);
+
+// `args` with every "/v:HOST:PORT" whose host holds a colon (an IPv6
+// address) written as `kind` reads it: every FreeRDP refuses an unbracketed
+// IPv6 address with a port (usage, exit 22). FreeRDP 3 takes
+// "/v:[HOST]:PORT"; FreeRDP 2 loses the port after a bracketed address
+// (it connects to port 0), so it gets "/v:[HOST]" and "/port:PORT". The port
+// is what follows the last colon, as the launcher writes it.
+std::vector<std::string> withBracketedHost(const std::vector<std::string>& args, Kind kind);
 
 // FreeRDP 3's whole vector: the program and the descriptor holding the list.
 std::vector<std::string> freeRdp3Argv(const std::string& program, int listFd);

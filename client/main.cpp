@@ -2,7 +2,6 @@
 // list in a descriptor; it runs the system's FreeRDP client with that list,
 // keeping the password off every command line, waits for it, and then runs
 // the exit hook with the client's exit status.
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,59 +10,69 @@
 #include <cstring>
 
 #include "client/command_line.hpp"
+#include "client/connection.hpp"
 #include "client/exit_status.hpp"
 #include "client/freerdp.hpp"
 #include "client/posix.hpp"
+#include "platform/client_contract.hpp"
+#include "platform/descriptor.hpp"
 
 namespace kestrune::client {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr int kNotStarted = kNoClientStatus << 8;  // the wait status of an exit with 127
+// How often the client's connection is looked at while it runs.
+constexpr std::chrono::milliseconds kWatchInterval{200};
 
 void complain(const std::string& text) {
-  std::fprintf(stderr, "%s: %s\n", kProgramName, text.c_str());
+  std::fprintf(stderr, "%s: %s\n", platform::kClientName, text.c_str());
 }
 
-int run(const std::vector<std::string>& argv, int input, int inherited) {
-  const auto pid = startChild(argv, input, inherited);
+// Runs the client and waits for it, watching whether it holds an
+// established connection.
+Ending run(const std::vector<std::string>& argv, platform::Descriptor input,
+           platform::Descriptor inherited) {
+  const auto pid = startChild(argv, input.get(), inherited.get());
   if (!pid) {
     complain(std::string("cannot start ") + argv[0] + ": " + std::strerror(errno));
-    return kNotStarted;
+    return {kNotStarted, std::nullopt};
   }
-  if (input != -1) ::close(input);
-  if (inherited != -1) ::close(inherited);
-  return waitForChild(*pid).value_or(kNotStarted);
+  input.reset();
+  inherited.reset();
+  std::optional<Clock::time_point> lastConnected;
+  const auto watch = [&] {
+    if (holdsEstablishedConnection(*pid)) lastConnected = Clock::now();
+  };
+  const int waitStatus = waitForChild(*pid, kWatchInterval, watch).value_or(kNotStarted);
+  if (!lastConnected) return {waitStatus, std::nullopt};
+  return {waitStatus,
+          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *lastConnected)};
 }
 
-// Runs FreeRDP with `args`; answers its wait status.
-int runFreeRdp(const std::vector<std::string>& args) {
-  const char* searchPath = std::getenv("PATH");
-  const auto program =
-      findProgram(searchPath != nullptr ? searchPath : kDefaultSearchPath, isExecutableFile);
-  if (!program) {
-    complain("no FreeRDP client found on PATH (looked for " + candidateNames() +
-             "); install freerdp2-x11 or freerdp3-sdl");
-    return kNotStarted;
-  }
-  if (program->generation == Generation::FreeRdp3) {
-    const auto list = pipeHolding(joinLines(args));
+// Runs FreeRDP with `args`; answers how it ended.
+Ending runFreeRdp(const Program& program, const std::vector<std::string>& args) {
+  if (program.kind != Kind::FreeRdp2X11) {
+    auto list = platform::pipeHolding(platform::handoverText(args));
     if (!list) {
-      complain("cannot hand the argument list to " + program->path);
-      return kNotStarted;
+      complain("cannot hand the argument list to " + program.path);
+      return {kNotStarted, std::nullopt};
     }
-    return run(freeRdp3Argv(program->path, *list), -1, *list);
+    const int fd = list->get();
+    return run(freeRdp3Argv(program.path, fd), {}, std::move(*list));
   }
-  const FreeRdp2Command command = freeRdp2Command(program->path, args);
-  int input = -1;
+  const FreeRdp2Command command = freeRdp2Command(program.path, args);
+  platform::Descriptor input;
   if (command.input) {
-    const auto pipe = pipeHolding(*command.input);
+    auto pipe = platform::pipeHolding(*command.input);
     if (!pipe) {
-      complain("cannot hand the password to " + program->path);
-      return kNotStarted;
+      complain("cannot hand the password to " + program.path);
+      return {kNotStarted, std::nullopt};
     }
-    input = *pipe;
+    input = std::move(*pipe);
   }
-  return run(command.argv, input, -1);
+  return run(command.argv, std::move(input), {});
 }
 
 int adapt(const std::vector<std::string>& argv) {
@@ -79,14 +88,25 @@ int adapt(const std::vector<std::string>& argv) {
     return 2;
   }
   ::close(*fd);
-  const int waitStatus = runFreeRdp(withCertificatePolicy(splitLines(*bytes)));
-  const char* hook = std::getenv("KESTRUNE_EXIT_HOOK");
-  const auto status = hookStatus(waitStatus);
+  const char* searchPath = std::getenv("PATH");
+  const auto program =
+      findProgram(searchPath != nullptr ? searchPath : kDefaultSearchPath, isExecutableFile);
+  Ending ending{kNotStarted, std::nullopt};
+  if (!program) {
+    complain("no FreeRDP client found on PATH (looked for " + candidateNames() +
+             "); install freerdp3-x11, freerdp3-sdl or freerdp2-x11");
+  } else {
+    const auto args =
+        withBracketedHost(withCertificatePolicy(platform::splitHandover(*bytes)), program->kind);
+    ending = runFreeRdp(*program, args);
+  }
+  const char* hook = std::getenv(platform::kExitHookVariable);
+  const auto status = hookStatus(program ? program->kind : Kind::FreeRdp2X11, ending);
   if (status && hook != nullptr && *hook != '\0') {
     execHook(hook, *status);
     complain(std::string("cannot run the exit hook ") + hook + ": " + std::strerror(errno));
   }
-  return ownStatus(waitStatus);
+  return ownStatus(ending.waitStatus);
 }
 
 }  // namespace

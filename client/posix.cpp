@@ -1,25 +1,23 @@
 #include "client/posix.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <thread>
+
+#include "platform/client_contract.hpp"
+#include "platform/descriptor.hpp"
+#include "platform/process.hpp"
 
 namespace kestrune::client {
 namespace {
-
-std::vector<char*> vectorOf(const std::vector<std::string>& argv) {
-  std::vector<char*> vector;
-  vector.reserve(argv.size() + 1);
-  for (const auto& argument : argv) vector.push_back(const_cast<char*>(argument.c_str()));
-  vector.push_back(nullptr);
-  return vector;
-}
 
 // In the child, between fork and exec: only async-signal-safe calls.
 [[noreturn]] void becomeChild(char* const* argv, int input, int inherited, pid_t parent,
@@ -36,6 +34,18 @@ std::vector<char*> vectorOf(const std::vector<std::string>& argv) {
   const ssize_t ignored = ::write(STDERR_FILENO, failure.data(), failure.size());
   (void)ignored;
   ::_exit(error == EACCES || error == ENOEXEC ? 126 : 127);
+}
+
+// Whether the child ended within `interval`; true too when that cannot be
+// watched, after sleeping, so that the caller looks with waitpid.
+bool endsWithin(int pidfd, std::chrono::milliseconds interval) {
+  if (pidfd < 0) {
+    std::this_thread::sleep_for(interval);
+    return true;
+  }
+  pollfd entry{pidfd, POLLIN, 0};
+  const int ready = ::poll(&entry, 1, static_cast<int>(interval.count()));
+  return ready > 0 || (ready < 0 && errno != EINTR);
 }
 
 }  // namespace
@@ -58,32 +68,9 @@ bool isExecutableFile(const std::string& path) {
          ::access(path.c_str(), X_OK) == 0;
 }
 
-std::optional<int> pipeHolding(const std::string& bytes) {
-  int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
-  // The bytes go in before the reader exists: make room for them and never
-  // wait for a reader that is not there yet.
-  const int wanted = static_cast<int>(bytes.size());
-  if (::fcntl(ends[1], F_GETPIPE_SZ) < wanted) ::fcntl(ends[1], F_SETPIPE_SZ, wanted);
-  ::fcntl(ends[1], F_SETFL, ::fcntl(ends[1], F_GETFL) | O_NONBLOCK);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(ends[1], bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  ::close(ends[1]);
-  if (done != bytes.size()) {
-    ::close(ends[0]);
-    return std::nullopt;
-  }
-  return ends[0];
-}
-
 std::optional<int> startChild(const std::vector<std::string>& argv, int input, int inherited) {
-  std::vector<char*> vector = vectorOf(argv);
-  const std::string failure = "sdl-freerdp-x86_64: cannot run " + argv[0] + "\n";
+  const platform::ExecVector vector(argv);
+  const std::string failure = std::string(platform::kClientName) + ": cannot run " + argv[0] + "\n";
   const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
   if (pid < 0) return std::nullopt;
@@ -91,18 +78,21 @@ std::optional<int> startChild(const std::vector<std::string>& argv, int input, i
   return pid;
 }
 
-std::optional<int> waitForChild(int pid) {
-  int status = 0;
+std::optional<int> waitForChild(int pid, std::chrono::milliseconds interval,
+                                const std::function<void()>& watch) {
+  const platform::Descriptor pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
   for (;;) {
-    if (::waitpid(pid, &status, 0) == pid) return status;
-    if (errno != EINTR) return std::nullopt;
+    watch();
+    if (!endsWithin(pidfd.get(), interval)) continue;
+    int status = 0;
+    const pid_t ended = ::waitpid(pid, &status, pidfd.valid() ? 0 : WNOHANG);
+    if (ended == pid) return status;
+    if (ended < 0 && errno != EINTR) return std::nullopt;
   }
 }
 
 void execHook(const std::string& hook, int status) {
-  const std::string statusText = std::to_string(status);
-  std::vector<char*> vector = vectorOf({hook, "--exited", statusText});
-  ::execv(hook.c_str(), vector.data());
+  platform::replaceProcess(hook, {hook, platform::kExitedArgument, std::to_string(status)});
 }
 
 }  // namespace kestrune::client

@@ -1,6 +1,8 @@
 // The adapter's few operating-system calls.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,11 +15,6 @@ std::optional<std::string> readAll(int fd);
 // Whether `path` is a regular file that this process may execute.
 bool isExecutableFile(const std::string& path);
 
-// A pipe already holding `bytes`, its write end closed, so that the reader
-// sees the end of the data after them; answers the read end (close-on-exec).
-// Nothing when the pipe cannot be made or cannot hold the bytes.
-std::optional<int> pipeHolding(const std::string& bytes);
-
 // Starts `argv[0]` (no search of PATH) as a child that is killed when this
 // process ends, with the current environment. `input`, unless -1, becomes
 // its standard input; `inherited`, unless -1, stays open in it. A child that
@@ -25,8 +22,10 @@ std::optional<int> pipeHolding(const std::string& bytes);
 // file is there but cannot be run). Answers the child's id.
 std::optional<int> startChild(const std::vector<std::string>& argv, int input, int inherited);
 
-// Waits for the child to end; answers its wait status.
-std::optional<int> waitForChild(int pid);
+// Waits for the child to end, calling `watch` about every `interval` while
+// it runs; answers its wait status.
+std::optional<int> waitForChild(int pid, std::chrono::milliseconds interval,
+                                const std::function<void()>& watch);
 
 // Replaces the process with `hook` run with "--exited" and `status`, in the
 // current environment. Returns only when that fails.

@@ -1,5 +1,5 @@
 // The hand-over text and the fixed arguments: one line per argument, which
-// splitting at line feeds gives back, and fixed arguments that hold no
+// the client's split gives back, and fixed arguments that hold no
 // newline for any screen and any shareable transfer folder.
 //
 // Input, read in order: a screen frame (four doubles, any bit pattern, or no
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fuzz/property.hpp"
+#include "platform/client_contract.hpp"
 #include "launch/fixed_args.hpp"
 #include "launch/handover.hpp"
 
@@ -79,7 +80,7 @@ std::vector<std::string> checkFixedArgs(FuzzedDataProvider& input) {
 }
 
 void checkHandover(const std::vector<std::string>& args) {
-  const std::string text = launch::handoverText(args);
+  const std::string text = platform::handoverText(args);
   std::size_t bytes = 0;
   std::size_t feedsInArgs = 0;
   for (const auto& arg : args) {
@@ -89,15 +90,10 @@ void checkHandover(const std::vector<std::string>& args) {
   require(text.size() == bytes, "each argument and one line feed, nothing more");
   const auto feeds = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
   require(feeds == args.size() + feedsInArgs, "one line feed ends each argument");
+  require(text.empty() || text.back() == '\n', "the text ends with a line feed");
   if (feedsInArgs != 0) return;
-  std::vector<std::string> lines;
-  for (std::size_t start = 0; start < text.size();) {
-    const auto end = text.find('\n', start);
-    require(end != std::string::npos, "the text ends with a line feed");
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  require(lines == args, "splitting the text at line feeds gives the arguments back");
+  require(platform::splitHandover(text) == args,
+          "the client's split gives back the launcher's arguments");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "base/clock.hpp"
 #include "base/json_text.hpp"
 #include "base/support_folder.hpp"
+#include "platform/client_contract.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
 
@@ -69,8 +70,8 @@ void prepareClientEnv() {
   setVariable(
       "OPENSSL_MODULES",
       root ? std::optional(platform::joinPath(*root, "lib/x86_64/ossl-modules")) : std::nullopt);
-  setVariable("KESTRUNE_EXIT_HOOK", platform::executablePath());
-  setVariable("KESTRUNE_START", startTimeText(base::secondsSince1970()));
+  setVariable(platform::kExitHookVariable, platform::executablePath());
+  setVariable(platform::kStartVariable, startTimeText(base::secondsSince1970()));
 }
 
 }  // namespace kestrune::launch

@@ -2,23 +2,18 @@
 
 #include "base/alert.hpp"
 #include "launch/client_env.hpp"
+#include "platform/descriptor.hpp"
 #include "platform/paths.hpp"
 #include "platform/process.hpp"
 
 namespace kestrune::launch {
-
-std::string handoverText(const std::vector<std::string>& args) {
-  std::string text;
-  for (const auto& arg : args) text.append(arg).push_back('\n');
-  return text;
-}
 
 std::string clientPathBeside(const std::string& launcherPath) {
   return platform::joinPath(platform::parentFolder(launcherPath), kClientName);
 }
 
 std::vector<std::string> clientArgv(const std::string& clientPath, int readEnd) {
-  return {clientPath, "/args-from:fd:" + std::to_string(readEnd)};
+  return {clientPath, platform::argsFromArgument(readEnd)};
 }
 
 void execWithArgs(const std::vector<std::string>& args) {
@@ -27,9 +22,9 @@ void execWithArgs(const std::vector<std::string>& args) {
   const auto launcher = platform::executablePath();
   if (text.size() > kHandoverLimit || !launcher) base::alertAndQuit(kStartAlert);
   const auto readEnd = platform::pipeHolding(text);
-  if (!readEnd) base::alertAndQuit(kStartAlert);
+  if (!readEnd || !platform::keepAcrossExec(readEnd->get())) base::alertAndQuit(kStartAlert);
   const std::string client = clientPathBeside(*launcher);
-  platform::replaceProcess(client, clientArgv(client, *readEnd));
+  platform::replaceProcess(client, clientArgv(client, readEnd->get()));
   base::alertAndQuit(kStartAlert);
 }
 

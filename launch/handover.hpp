@@ -5,16 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/client_contract.hpp"
+
 namespace kestrune::launch {
 
+// The client's file name and the hand-over text, as the client reads them.
+using platform::handoverText;
+using platform::kClientName;
+
 inline constexpr const char* kStartAlert = "无法启动远程桌面组件。";
-inline constexpr const char* kClientName = "sdl-freerdp-x86_64";
 
 // The largest hand-over text, in bytes.
 inline constexpr std::size_t kHandoverLimit = 60000;
-
-// Every argument followed by a line feed, in order.
-std::string handoverText(const std::vector<std::string>& args);
 
 // The client beside the launcher's executable.
 std::string clientPathBeside(const std::string& launcherPath);

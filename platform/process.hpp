@@ -10,11 +10,22 @@
 
 namespace kestrune::platform {
 
-// Makes a pipe whose buffer holds at least `bytes`, writes them into it in one
-// non-blocking write and closes the write end. Answers the read end, which
-// alone is left open across an exec; nothing when the pipe cannot be made or
-// the write does not take every byte at once.
-std::optional<int> pipeHolding(const std::string& bytes);
+// An argument vector in the form execv reads: the texts it owns, each
+// pointed to once, and the null pointer that ends the vector. Every pointer
+// stays valid for as long as the object lives, so an exec that reads them
+// later reads these bytes.
+class ExecVector {
+ public:
+  explicit ExecVector(std::vector<std::string> args);
+  ExecVector(const ExecVector&) = delete;
+  ExecVector& operator=(const ExecVector&) = delete;
+  char* const* data() const { return pointers_.data(); }
+  const std::vector<std::string>& args() const { return args_; }
+
+ private:
+  std::vector<std::string> args_;
+  std::vector<char*> pointers_;
+};
 
 // Replaces the process with the program at `path` (no search of PATH), with
 // `argv` and the current environment. Returns only when that fails.

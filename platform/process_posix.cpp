@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/descriptor.hpp"
 #include "platform/descriptor_io.hpp"
 #include "platform/process.hpp"
 
@@ -14,14 +15,6 @@ extern char** environ;
 
 namespace kestrune::platform {
 namespace {
-
-std::vector<char*> vectorOf(const std::vector<std::string>& argv) {
-  std::vector<char*> vector;
-  vector.reserve(argv.size() + 1);
-  for (const auto& argument : argv) vector.push_back(const_cast<char*>(argument.c_str()));
-  vector.push_back(nullptr);
-  return vector;
-}
 
 // A pipe end above the standard descriptors, close-on-exec, so that moving
 // it onto 0 or 1 never meets itself.
@@ -40,10 +33,9 @@ struct FedPipe {
 };
 
 std::optional<FedPipe> pipeFedWith(const std::string& bytes) {
-  if (const auto held = pipeHolding(bytes)) {
-    const int readEnd = aboveStandard(*held);
+  if (auto held = pipeHolding(bytes)) {
+    const int readEnd = aboveStandard(held->release());
     if (readEnd < 0) return std::nullopt;
-    ::fcntl(readEnd, F_SETFD, FD_CLOEXEC);
     return FedPipe{readEnd, -1};
   }
   // Too large for one buffer: a writer of its own feeds the pipe while the
@@ -71,30 +63,6 @@ void awaitEnd(pid_t pid, int* status) {
 }
 
 }  // namespace
-
-std::optional<int> pipeHolding(const std::string& bytes) {
-  int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
-  const int readEnd = ends[0];
-  const int writeEnd = ends[1];
-  // A pipe may hold less than the hand-over by default; ask for room, and
-  // never wait for a reader: the reader only exists after the exec.
-  const int wanted = static_cast<int>(bytes.size());
-  if (::fcntl(writeEnd, F_GETPIPE_SZ) < wanted) ::fcntl(writeEnd, F_SETPIPE_SZ, wanted);
-  ::fcntl(writeEnd, F_SETFL, ::fcntl(writeEnd, F_GETFL) | O_NONBLOCK);
-  const ssize_t written = bytes.empty() ? 0 : ::write(writeEnd, bytes.data(), bytes.size());
-  ::close(writeEnd);
-  if (written < 0 || static_cast<std::size_t>(written) != bytes.size() ||
-      ::fcntl(readEnd, F_SETFD, 0) != 0) {
-    ::close(readEnd);
-    return std::nullopt;
-  }
-  return readEnd;
-}
-
-void replaceProcess(const std::string& path, const std::vector<std::string>& argv) {
-  ::execv(path.c_str(), vectorOf(argv).data());
-}
 
 void replaceProcessFed(const std::string& path, const std::vector<std::string>& argv,
                        const std::string& input) {
@@ -139,7 +107,7 @@ HelperRun runHelper(const std::string& path, const std::vector<std::string>& arg
   pid_t child = -1;
   const bool usable = !outputLimit || (output[0] >= 0 && output[1] >= 0);
   run.started = usable && posix_spawn(&child, path.c_str(), &actions, nullptr,
-                                      vectorOf(argv).data(), environ) == 0;
+                                      ExecVector(argv).data(), environ) == 0;
   posix_spawn_file_actions_destroy(&actions);
   ::close(fed->readEnd);
   if (output[1] >= 0) ::close(output[1]);

@@ -8,6 +8,7 @@
 #include "base/alert.hpp"
 #include "base/clock.hpp"
 #include "base/texts.hpp"
+#include "platform/client_contract.hpp"
 
 namespace kestrune::report {
 namespace {
@@ -146,7 +147,7 @@ std::optional<std::string> exitMessage(std::int32_t status, bool longRun) {
 }
 
 void exitReport(std::string_view statusText) {
-  const char* start = std::getenv("KESTRUNE_START");
+  const char* start = std::getenv(platform::kStartVariable);
   const bool longRun =
       isLongRun(start ? std::optional<std::string>(start) : std::nullopt, base::secondsSince1970());
   const auto message = exitMessage(parseStatus(statusText), longRun);

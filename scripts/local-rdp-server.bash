@@ -59,32 +59,46 @@ free_port() {
   return 1
 }
 
-# Waits up to $2 seconds for something to listen on 127.0.0.1:$1.
+# Waits up to $2 seconds for something to listen on port $1 of the address
+# $3 (default 127.0.0.1).
 wait_for_port() {
-  local port=$1 limit=$2 start=$SECONDS
-  until (exec 3<> "/dev/tcp/127.0.0.1/$port") 2> /dev/null; do
+  local port=$1 limit=$2 address=${3:-127.0.0.1} start=$SECONDS
+  until (exec 3<> "/dev/tcp/$address/$port") 2> /dev/null; do
     [ $((SECONDS - start)) -lt "$limit" ] || return 1
     sleep 0.1
   done
 }
 
-# Starts the shadow server of DISPLAY on 127.0.0.1:PORT with the SAM file,
-# its log in LOG; sets the variable named by $1 to its process id and waits
-# until it listens.
+# The shadow server to run: FreeRDP 3's when it is on PATH, else FreeRDP 2's;
+# KESTRUNE_SHADOW names another.
+shadow_program() {
+  if [ -n "${KESTRUNE_SHADOW:-}" ]; then
+    echo "$KESTRUNE_SHADOW"
+  elif command -v freerdp-shadow-cli3 > /dev/null; then
+    echo freerdp-shadow-cli3
+  else
+    echo freerdp-shadow-cli
+  fi
+}
+
+# Starts the shadow server of DISPLAY on ADDRESS:PORT (ADDRESS $6, default
+# 127.0.0.1) with the SAM file, its log in LOG; sets the variable named by $1
+# to its process id and waits until it listens.
 start_shadow_server() {
   local -n shadow_pid_out=$1
-  local display=$2 port=$3 sam=$4 log=$5
-  DISPLAY=$display freerdp-shadow-cli /bind-address:127.0.0.1 "/port:$port" /sec:nla \
+  local display=$2 port=$3 sam=$4 log=$5 address=${6:-127.0.0.1}
+  DISPLAY=$display "$(shadow_program)" "/bind-address:$address" "/port:$port" /sec:nla \
     "/sam-file:$sam" > "$log" 2>&1 &
   shadow_pid_out=$!
-  wait_for_port "$port" 15 || { echo "the shadow server did not listen on $port" >&2; return 1; }
+  wait_for_port "$port" 15 "$address" ||
+    { echo "the shadow server did not listen on $address port $port" >&2; return 1; }
 }
 
 # What a real session needs on this machine, named as install-deps --session
 # installs it; prints what is missing.
 missing_session_tools() {
   local tool missing=()
-  for tool in xfreerdp freerdp-shadow-cli Xvfb xdotool openssl iconv; do
+  for tool in xfreerdp "$(shadow_program)" Xvfb xdotool openssl iconv; do
     command -v "$tool" > /dev/null || missing+=("$tool")
   done
   echo "${missing[*]}"

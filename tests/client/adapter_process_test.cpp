@@ -1,8 +1,11 @@
 // The built adapter run as the launcher runs it, with fake FreeRDP clients
 // first on PATH that record their argument vector, environment, standard
 // input and the list they read, and a fake exit hook.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -29,8 +32,12 @@ case "$1" in
   /args-from:fd:*) eval "/bin/cat <&${1#/args-from:fd:}" > "$rec/list" ;;
 esac
 /bin/cat > "$rec/stdin"
+if [ -n "$FAKE_CONNECT" ]; then
+  # holds a connection to 127.0.0.1:$FAKE_CONNECT while the adapter looks
+  exec /bin/bash -c 'exec 3<>"/dev/tcp/127.0.0.1/$FAKE_CONNECT" && /bin/sleep 1 && exit "$FAKE_END"'
+fi
 case "$FAKE_END" in
-  signal) kill -KILL $$ ;;
+  signal:*) kill -"${FAKE_END#signal:}" $$; /bin/sleep 5; exit 99 ;;
   sleep) echo $$ > "$rec/pid"; exec /bin/sleep 30 ;;
 esac
 exit "${FAKE_END:-0}"
@@ -65,6 +72,7 @@ class Adapter : public ::testing::Test {
     writeExecutable(hook(), kFakeHook);
   }
 
+  fs::path dir_path() const { return dir_.path(); }
   fs::path bin() const { return dir_.path() / "bin"; }
   fs::path record() const { return dir_.path() / "record"; }
   fs::path hook() const { return dir_.path() / "hook"; }
@@ -162,12 +170,116 @@ TEST_F(Adapter, HookRunsInTheEnvironmentTheAdapterReceived) {
   EXPECT_EQ(environ.find(kPassword), std::string::npos);
 }
 
-TEST_F(Adapter, SignalledClientRunsNoHook) {
+TEST_F(Adapter, CrashRunsTheHookWithTheCodeTextOtherSignalsStaySilent) {
+  installFake("xfreerdp3");
+  struct Row {
+    const char* signal;
+    int number;
+    bool reported;
+  };
+  const Row rows[] = {
+      {"SEGV", SIGSEGV, true}, {"BUS", SIGBUS, true},   {"ILL", SIGILL, true},
+      {"FPE", SIGFPE, true},   {"ABRT", SIGABRT, true}, {"TERM", SIGTERM, false},
+      {"HUP", SIGHUP, false},  {"INT", SIGINT, false},  {"KILL", SIGKILL, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.signal);
+    fs::remove(record() / "hook");
+    const Outcome outcome =
+        run(lines(sessionList()), {{"FAKE_END", std::string("signal:") + row.signal}});
+    EXPECT_TRUE(fs::exists(recorded("xfreerdp3", "argv")));
+    if (row.reported) {
+      EXPECT_EQ(hookArgs(), (Args{"--exited", std::to_string(-row.number)}));
+    } else {
+      EXPECT_EQ(hookArgs(), std::nullopt);
+      EXPECT_EQ(outcome.exitStatus, 128 + row.number);
+    }
+  }
+}
+
+TEST_F(Adapter, Ipv6HostIsBracketedForEveryClient) {
+  Args list = sessionList();
+  list[0] = "/v:::1:3390";
+  for (const char* client : {"xfreerdp3", "sdl-freerdp3", "xfreerdp"}) {
+    SCOPED_TRACE(client);
+    fs::remove_all(bin());
+    fs::create_directories(bin());
+    installFake(client);
+    run(lines(list));
+    if (std::string(client) == "xfreerdp") {
+      const Args argv = handoverArgs(readFile(recorded(client, "argv")));
+      EXPECT_EQ(Args(argv.begin(), argv.begin() + 2), (Args{"/v:[::1]", "/port:3390"}));
+    } else {
+      EXPECT_EQ(handoverArgs(readFile(recorded(client, "list"))).at(0), "/v:[::1]:3390");
+    }
+  }
+}
+
+// A socket listening on 127.0.0.1; the kernel completes connections to it
+// without an accept, so a client's end is established.
+class Listener {
+ public:
+  Listener() : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        listen(fd_, 4) != 0 ||
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+      throw std::runtime_error("listen");
+    }
+    port_ = ntohs(address.sin_port);
+  }
+  ~Listener() { close(fd_); }
+  int port() const { return port_; }
+
+ private:
+  int fd_;
+  int port_ = 0;
+};
+
+TEST_F(Adapter, SdlConnectionFailedIsSilentOnlyWhileTheConnectionIsUp) {
+  const Listener listener;
+  struct Row {
+    const char* client;
+    bool connected;
+    const char* end;
+    const char* hook;
+  };
+  const Row rows[] = {
+      {"sdl-freerdp3", true, "131", "11"},  {"sdl-freerdp3", false, "131", "131"},
+      {"sdl-freerdp3", true, "134", "134"}, {"sdl3-freerdp", true, "131", "11"},
+      {"xfreerdp3", true, "131", "131"},    {"xfreerdp", true, "131", "131"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.client) + (row.connected ? " connected " : " ") + row.end);
+    fs::remove_all(bin());
+    fs::create_directories(bin());
+    fs::remove(record() / "hook");
+    installFake(row.client);
+    Env extra{{"FAKE_END", row.end}};
+    if (row.connected) extra["FAKE_CONNECT"] = std::to_string(listener.port());
+    run(lines(sessionList()), extra);
+    EXPECT_EQ(hookArgs(), (Args{"--exited", row.hook}));
+  }
+}
+
+// The hook is a compiled program, so that its argv[0] is what the adapter
+// passed to execv (a script would see its own path instead).
+TEST_F(Adapter, HookGetsExactlyItsPathExitedAndTheStatus) {
   installFake("xfreerdp");
-  const Outcome outcome = run(lines(sessionList()), {{"FAKE_END", "signal"}});
-  EXPECT_TRUE(fs::exists(recorded("xfreerdp", "argv")));
-  EXPECT_EQ(hookArgs(), std::nullopt);
-  EXPECT_EQ(outcome.exitStatus, 128 + SIGKILL);
+  const fs::path hook = dir_path() / "recording hook";
+  fs::copy_file(KESTRUNE_RECORD_ARGV, hook);
+  const fs::path file = record() / "hook-argv";
+  for (const char* status : {"0", "131", "255"}) {
+    SCOPED_TRACE(status);
+    fs::remove(file);
+    run(lines(sessionList()), {{"FAKE_END", status},
+                               {"KESTRUNE_EXIT_HOOK", hook.string()},
+                               {"RECORD_ARGV_FILE", file.string()}});
+    EXPECT_EQ(readFile(file), hook.string() + '\0' + "--exited" + '\0' + status + '\0');
+  }
 }
 
 TEST_F(Adapter, NoFreeRdpGivesAMessageAndTheHookWith127) {

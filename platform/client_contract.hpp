@@ -1,0 +1,49 @@
+// What the launcher and the RDP client beside it agree on: the client's file
+// name, its one argument, the hand-over text, and the exit hook's variables
+// and argument. Both programs include this header and nothing else of each
+// other's; it needs only the standard library.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrune::platform {
+
+// The client's file name, beside the launcher's executable.
+inline constexpr char kClientName[] = "sdl-freerdp-x86_64";
+// The client's only argument: this prefix and the descriptor's number.
+inline constexpr char kArgsFromPrefix[] = "/args-from:fd:";
+// The executable the client runs when its session ends.
+inline constexpr char kExitHookVariable[] = "KESTRUNE_EXIT_HOOK";
+// The launch time, seconds since 1970, for the exit report.
+inline constexpr char kStartVariable[] = "KESTRUNE_START";
+// The exit hook's first argument; its second is the status in decimal.
+inline constexpr char kExitedArgument[] = "--exited";
+
+inline std::string argsFromArgument(int fd) {
+  return kArgsFromPrefix + std::to_string(fd);
+}
+
+// The hand-over text: every argument followed by a line feed, in order.
+inline std::string handoverText(const std::vector<std::string>& args) {
+  std::string text;
+  for (const auto& arg : args) text.append(arg).push_back('\n');
+  return text;
+}
+
+// The arguments of a hand-over text: one per line feed. Data after the last
+// line feed is one more argument; no data is no argument. Undoes
+// handoverText for every list whose arguments hold no line feed.
+inline std::vector<std::string> splitHandover(std::string_view text) {
+  std::vector<std::string> args;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    args.emplace_back(text.substr(0, end));
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return args;
+}
+
+}  // namespace kestrune::platform
