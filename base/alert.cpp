@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "base/support_folder.hpp"
+#include "base/text_measure.hpp"
 #include "base/texts.hpp"
-#include "platform/paths.hpp"
 
 namespace kestrune::base {
 namespace {
@@ -16,7 +16,7 @@ namespace {
 // the change.
 void useUsersToolkitSettings() {
   const char* config = std::getenv("XDG_CONFIG_HOME");
-  const auto home = platform::homeFolder();
+  const auto home = homeFolder();
   if (config != nullptr && home && config == supportFolderUnder(*home)) {
     unsetenv("XDG_CONFIG_HOME");
   }
@@ -25,7 +25,9 @@ void useUsersToolkitSettings() {
 }  // namespace
 
 platform::Dialog fatalAlert(const std::string& body) {
-  return {kAlertTitle, body, {}};
+  // The body may be the server's text: shown whole, with no control
+  // character reaching the screen or the terminal.
+  return {kAlertTitle, displayable(body), {}};
 }
 
 void alertAndQuit(const std::string& body) {

@@ -5,6 +5,13 @@
 #include "platform/paths.hpp"
 
 namespace kestrune::base {
+namespace {
+
+// Info.json holds two short texts; a larger file is no bundle's and counts as
+// unreadable.
+constexpr std::size_t kMaxInfoBytes = 1024 * 1024;
+
+}  // namespace
 
 std::optional<std::string> settingFrom(std::string_view document, std::string_view key) {
   const auto settings = parseJsonObject(document);
@@ -17,7 +24,7 @@ std::optional<std::string> settingFrom(std::string_view document, std::string_vi
 std::optional<std::string> plistValue(std::string_view key) {
   const auto root = platform::bundleRoot();
   if (!root) return std::nullopt;
-  const auto document = platform::readFile(platform::joinPath(*root, "Info.json"));
+  const auto document = platform::readFile(platform::joinPath(*root, "Info.json"), kMaxInfoBytes);
   if (!document) return std::nullopt;
   return settingFrom(*document, key);
 }

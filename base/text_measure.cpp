@@ -49,7 +49,42 @@ void forEachChar(std::string_view utf8, Visit visit) {
   }
 }
 
+void appendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+// The visible sign that stands for a control character: its control picture
+// (U+2400 to U+2421) for C0 and DEL, the replacement character for C1.
+char32_t visibleFor(char32_t c) {
+  if (c < 0x20) return 0x2400 + c;
+  if (c == 0x7F) return 0x2421;
+  if (c >= 0x80 && c <= 0x9F) return 0xFFFD;
+  return c;
+}
+
 }  // namespace
+
+std::string displayable(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  forEachChar(utf8,
+              [&](char32_t c) { appendUtf8(out, c == '\n' || c == '\t' ? c : visibleFor(c)); });
+  return out;
+}
 
 std::size_t utf16Length(std::string_view utf8) {
   std::size_t units = 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace kestrune::base {
@@ -16,6 +17,12 @@ bool isNewline(char32_t c);
 
 // True when the UTF-8 text holds any character of the newline set.
 bool containsNewline(std::string_view utf8);
+
+// The text as it can be shown on a screen or a terminal: line feeds and tabs
+// stay; every other control character (U+0000 to U+001F, U+007F, U+0080 to
+// U+009F) becomes a visible sign, and a byte that is not UTF-8 becomes
+// U+FFFD. Nothing else changes, and nothing is cut.
+std::string displayable(std::string_view utf8);
 
 // True when every byte of the text is one of the bytes in `allowed`.
 bool onlyCharsFrom(std::string_view text, std::string_view allowed);

@@ -58,7 +58,11 @@ std::optional<Details> checkDetails(const nlohmann::json& answer) {
   const double port = portNumber(answer).value_or(kDefaultPort);
   if (!host || !username || !password) return std::nullopt;
   if (!safeValue(*host) || !safeValue(*username)) return std::nullopt;
-  if (password->empty() || base::containsNewline(*password)) return std::nullopt;
+  // A NUL would end the password early in the client, which reads C texts.
+  if (password->empty() || base::containsNewline(*password) ||
+      password->find('\0') != std::string::npos) {
+    return std::nullopt;
+  }
   if (!(port > 0 && port < 65536)) return std::nullopt;
   return Details{std::move(*host), std::move(*username), std::move(*password),
                  static_cast<int>(port), titleName(answer)};

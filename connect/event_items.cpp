@@ -9,9 +9,10 @@ namespace {
 OpenItem classify(const std::string& argument) {
   const auto scheme = platform::peekScheme(argument);
   if (!scheme) return {OpenItem::Kind::File, platform::absolutePath(argument)};
+  // Every file address is a file; one that names no local path is a file
+  // that nothing can be read from.
   if (*scheme == "file") {
-    // A file address that names no local path is no file to open.
-    if (auto path = platform::pathFromFileUri(argument)) return {OpenItem::Kind::File, *path};
+    return {OpenItem::Kind::File, platform::pathFromFileUri(argument).value_or("")};
   }
   return {OpenItem::Kind::Link, argument};
 }

@@ -9,7 +9,9 @@ namespace kestrune::connect {
 struct OpenItem {
   enum class Kind { File, Link };
   Kind kind;
-  std::string text;  // an absolute path for a file, the address for a link
+  // An absolute path for a file (empty when a file address names no local
+  // path), the address for a link.
+  std::string text;
 };
 
 // The open event carried by the command line: every argument that does not

@@ -12,21 +12,27 @@
 namespace kestrune::connect {
 namespace {
 
-// The copy's path; the copy is remade unless the user opened the copy itself.
-// Failures are not reported: the client names a missing file in its own way.
-std::string copyToSupportFolder(const std::string& opened) {
-  const std::string folder = base::supportFolder().value_or(".");
-  const std::string copy = platform::joinPath(folder, "last.rdp");
-  if (opened != copy) {
+// The copy's path; the copy is remade unless the user opened the copy itself,
+// by whatever path. A new copy replaces the old one in one step, so that
+// "last.rdp" is never missing while a copy succeeds; when the opened file
+// cannot be copied, the old copy goes, so that the client never opens a file
+// other than the one the user chose. Failures are not reported: the client
+// names a missing file in its own way. Nothing without a support folder.
+std::optional<std::string> copyToSupportFolder(const std::string& opened) {
+  const auto folder = base::supportFolder();
+  if (!folder) return std::nullopt;
+  std::string copy = platform::joinPath(*folder, "last.rdp");
+  if (!platform::sameFile(opened, copy) && !platform::copyFile(opened, copy)) {
     platform::removeFile(copy);
-    platform::copyFile(opened, copy);
   }
   return copy;
 }
 
 [[noreturn]] void openConnectionFile(const std::string& path) {
-  const std::string copy = copyToSupportFolder(path);
-  launch::execWithArgs(fileArgs(copy, launch::fixedArgs()));
+  const auto copy = copyToSupportFolder(path);
+  // Without a usable home folder there is no path to give the client.
+  if (!copy) base::alertAndQuit(launch::kStartAlert);
+  launch::execWithArgs(fileArgs(*copy, launch::fixedArgs()));
 }
 
 [[noreturn]] void openLink(const std::string& link) {

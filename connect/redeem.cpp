@@ -8,6 +8,14 @@
 #include "platform/uri.hpp"
 
 namespace kestrune::connect {
+namespace {
+
+// The members of an answer that anything reads: the details (with status
+// 200) and the server's message (with any other).
+constexpr std::string_view kAnswerMembers[] = {"host", "username", "password",
+                                               "port", "name",     "error"};
+
+}  // namespace
 
 std::optional<std::string> redemptionAddress(const std::optional<std::string>& apiBase) {
   if (!apiBase) return std::nullopt;
@@ -25,7 +33,7 @@ platform::HttpRequest redemptionRequest(const std::string& address, const std::s
 
 Verdict judgeAnswer(const platform::HttpAnswer& answer) {
   if (answer.failed || !answer.body) return Alert{kUnreachableAlert};
-  auto object = base::parseJsonObject(*answer.body);
+  auto object = base::parseJsonMembers(*answer.body, kAnswerMembers);
   if (!object) return Alert{kContentAlert};
   if (answer.status == 200) return std::move(*object);
   const auto error = object->find("error");

@@ -53,7 +53,8 @@ void checkDetails(const json& object) {
   const std::string* password = stringAt(object, "password");
   const double port = portOf(object);
   const bool usable = host && username && password && isSafe(*host) && isSafe(*username) &&
-                      !password->empty() && !hasNewline(*password) && port >= 1 && port <= 65535;
+                      !password->empty() && !hasNewline(*password) &&
+                      password->find('\0') == std::string::npos && port >= 1 && port <= 65535;
   require(details.has_value() == usable, "details are accepted exactly when every check passes");
   if (!details) return;
 
@@ -77,6 +78,19 @@ void checkDetails(const json& object) {
   for (const auto& arg : args) require(!hasNewline(arg), "no session argument holds a newline");
 }
 
+// Answers that nest deeper than this are no answers.
+constexpr int kDeepestAnswer = 512;
+
+// The members anything reads, where they hold no object or array.
+json readMembers(const json& object) {
+  json kept = json::object();
+  for (const char* key : {"host", "username", "password", "port", "name", "error"}) {
+    const auto found = object.find(key);
+    if (found != object.end() && !found->is_structured()) kept[key] = *found;
+  }
+  return kept;
+}
+
 void checkVerdict(const platform::HttpAnswer& answer) {
   const auto verdict = connect::judgeAnswer(answer);
   const auto* alert = std::get_if<connect::Alert>(&verdict);
@@ -89,14 +103,16 @@ void checkVerdict(const platform::HttpAnswer& answer) {
   const bool hasNul = answer.body->find('\0') != std::string::npos;
   const json parsed =
       hasNul ? json(json::value_t::discarded) : json::parse(*answer.body, nullptr, false);
-  if (!parsed.is_object()) {
+  if (!parsed.is_object() || nesting(*answer.body) > kDeepestAnswer) {
     require(alert && alert->text == connect::kContentAlert,
-            "a body that is not a JSON object is the content alert, whatever the status");
+            "a body that is not a JSON object, or nests too deep, is the content alert, "
+            "whatever the status");
     return;
   }
   checkDetails(parsed);
   if (answer.status == 200) {
-    require(!alert && std::get<json>(verdict) == parsed, "status 200 hands the object on");
+    require(!alert && std::get<json>(verdict) == readMembers(parsed),
+            "status 200 hands on the members that are read");
     return;
   }
   const std::string* error = stringAt(parsed, "error");

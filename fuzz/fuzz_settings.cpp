@@ -38,27 +38,6 @@ bool keysSorted(const nlohmann::ordered_json& value) {
   return true;
 }
 
-// How deep the arrays and objects of JSON text nest (1 for a flat object).
-int nesting(std::string_view text) {
-  int depth = 0;
-  int deepest = 0;
-  bool inString = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (inString) {
-      if (c == '\\') ++i;
-      if (c == '"') inString = false;
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      deepest = std::max(deepest, ++depth);
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return deepest;
-}
-
 // Files that nest deeper than this count as unreadable; one level more is
 // left open, since where a limit starts to count is the writer's choice.
 constexpr int kDeepestKept = 512;

@@ -17,15 +17,13 @@ namespace {
 
 using nlohmann::json;
 
-// No settings file nests this deep. A deeper one counts as unreadable: writing
-// it back would recurse as deep as it nests (a stack overflow for a file of a
-// few megabytes) and indent it with a cost that grows with the square of the
-// depth.
-constexpr int kMaxSettingsDepth = 512;
+// The client's settings file holds a few dozen members; a larger file counts
+// as unreadable (and is replaced, like any unreadable settings file).
+constexpr std::size_t kMaxSettingsBytes = 1024 * 1024;
 
 json settingsObject(const std::optional<std::string>& current) {
   if (!current) return json::object();
-  return base::parseJsonObject(*current, kMaxSettingsDepth).value_or(json::object());
+  return base::parseJsonObject(*current).value_or(json::object());
 }
 
 void setVariable(const char* name, const std::optional<std::string>& value) {
@@ -36,7 +34,7 @@ void updateSettingsFile(const std::string& support) {
   const std::string folder = platform::joinPath(support, "freerdp");
   platform::makeFolders(folder);
   const std::string path = platform::joinPath(folder, "sdl-freerdp.json");
-  const auto current = platform::readFile(path);
+  const auto current = platform::readFile(path, kMaxSettingsBytes);
   const std::string updated = updatedSettings(current);
   if (current != updated) platform::writeFileAtomically(path, updated);
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/support_folder.hpp"
 #include "base/text_measure.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
@@ -19,7 +20,7 @@ int displayHeight(const std::optional<platform::Frame>& screen) {
 }
 
 bool isShareablePath(const std::string& path) {
-  return path.find(',') == std::string::npos && !base::containsNewline(path);
+  return path.find(',') == std::string::npos && base::isUsablePath(path);
 }
 
 std::vector<std::string> fixedArgsFor(int height,
@@ -42,7 +43,7 @@ std::vector<std::string> fixedArgsFor(int height,
 }
 
 std::optional<std::string> transferFolder() {
-  const auto downloads = platform::downloadsFolder();
+  const auto downloads = base::downloadsFolder();
   if (!downloads) return std::nullopt;
   std::string path = platform::joinPath(*downloads, kTransferFolderName);
   switch (platform::entryAt(path)) {

@@ -20,8 +20,8 @@ inline constexpr int kDefaultHeight = 800;
 // aspect ratio, always even; kDefaultHeight without a usable screen.
 int displayHeight(const std::optional<platform::Frame>& screen);
 
-// True when the transfer folder's path can stand in the drive argument: it
-// holds no comma and no newline character.
+// True when the transfer folder's path can stand in the drive argument: it is
+// absolute and holds no comma and no newline character.
 bool isShareablePath(const std::string& path);
 
 // The eleven fixed arguments, then the drive argument when `transferFolder`

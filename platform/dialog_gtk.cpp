@@ -3,7 +3,9 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "platform/dialog.hpp"
 #include "platform/gtk_init.hpp"
@@ -20,8 +22,85 @@ constexpr const char* kDismissLabel = "确定";
 // Han characters come out in their Japanese (or Korean) forms.
 constexpr const char* kTextLanguage = "zh-cn";
 
+// A body longer than this, in bytes or in lines, goes into a scrolled view
+// of bounded size, so that the window and its button stay on the screen; a
+// label would also lay out the whole text at once.
+constexpr std::size_t kLabelBytes = 1000;
+constexpr long kLabelLines = 15;
+// The scrolled view: this wide, and this tall at most (never more than half
+// the screen's height).
+constexpr int kBodyWidth = 480;
+constexpr int kBodyHeight = 320;
+// The text view lays out one paragraph at once; a long paragraph is broken
+// into pieces of about this many bytes so that each is laid out when it
+// scrolls into view.
+constexpr std::size_t kPieceBytes = 2000;
+
 bool gtkAvailable() {
   return gtkReady();
+}
+
+bool isLongBody(const std::string& body) {
+  return body.size() > kLabelBytes || std::count(body.begin(), body.end(), '\n') > kLabelLines;
+}
+
+// The body with a line feed after every piece of a long paragraph, cut only
+// between UTF-8 sequences.
+std::string inPieces(const std::string& body) {
+  std::string out;
+  out.reserve(body.size() + body.size() / kPieceBytes + 1);
+  std::size_t run = 0;
+  for (const char c : body) {
+    const bool startsChar = (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    if (run >= kPieceBytes && startsChar && c != '\n') {
+      out.push_back('\n');
+      run = 0;
+    }
+    out.push_back(c);
+    run = c == '\n' ? 0 : run + 1;
+  }
+  return out;
+}
+
+int screenHeight() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr) return 0;
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0) {
+    monitor = gdk_display_get_monitor(display, 0);
+  }
+  if (monitor == nullptr) return 0;
+  GdkRectangle area{};
+  gdk_monitor_get_workarea(monitor, &area);
+  return area.height;
+}
+
+// Puts the body, as plain text in the launcher's language, into a read-only
+// scrolled view below the title.
+void addScrolledBody(GtkMessageDialog* dialog, const std::string& body) {
+  const std::string text = inPieces(body);
+  GtkTextBuffer* buffer = gtk_text_buffer_new(nullptr);
+  GtkTextTag* language = gtk_text_buffer_create_tag(buffer, nullptr, "language", kTextLanguage,
+                                                    static_cast<char*>(nullptr));
+  GtkTextIter end;
+  gtk_text_buffer_get_end_iter(buffer, &end);
+  gtk_text_buffer_insert_with_tags(buffer, &end, text.c_str(), static_cast<int>(text.size()),
+                                   language, static_cast<GtkTextTag*>(nullptr));
+  GtkWidget* view = gtk_text_view_new_with_buffer(buffer);
+  g_object_unref(buffer);
+  gtk_text_view_set_editable(GTK_TEXT_VIEW(view), FALSE);
+  gtk_text_view_set_cursor_visible(GTK_TEXT_VIEW(view), FALSE);
+  gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(view), GTK_WRAP_WORD_CHAR);
+  GtkWidget* scrolled = gtk_scrolled_window_new(nullptr, nullptr);
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_NEVER,
+                                 GTK_POLICY_AUTOMATIC);
+  const int screen = screenHeight();
+  const int height = screen > 0 ? std::min(kBodyHeight, screen / 2) : kBodyHeight;
+  gtk_widget_set_size_request(scrolled, kBodyWidth, height);
+  gtk_container_add(GTK_CONTAINER(scrolled), view);
+  GtkWidget* area = gtk_message_dialog_get_message_area(dialog);
+  gtk_box_pack_start(GTK_BOX(area), scrolled, TRUE, TRUE, 0);
+  gtk_widget_show_all(scrolled);
 }
 
 void markLanguage(GtkWidget* widget, gpointer language) {
@@ -58,7 +137,11 @@ int gtkRun(const Dialog& dialog) {
       gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL,
                              dialog.buttons.size() > 1 ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_WARNING,
                              GTK_BUTTONS_NONE, "%s", dialog.title.c_str());
-  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(widget), "%s", dialog.body.c_str());
+  if (isLongBody(dialog.body)) {
+    addScrolledBody(GTK_MESSAGE_DIALOG(widget), dialog.body);
+  } else {
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(widget), "%s", dialog.body.c_str());
+  }
   if (dialog.buttons.empty()) {
     gtk_dialog_add_button(GTK_DIALOG(widget), kDismissLabel, 0);
   }

@@ -1,10 +1,15 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
+#include "platform/descriptor.hpp"
 #include "platform/descriptor_io.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
@@ -12,42 +17,162 @@
 namespace kestrune::platform {
 namespace {
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  bool close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
+constexpr std::size_t kChunk = 64 * 1024;
 
- private:
-  int fd_;
-};
+bool isRegularOfAtMost(const struct stat& info, std::size_t limit) {
+  return S_ISREG(info.st_mode) && info.st_size >= 0 &&
+         static_cast<std::uintmax_t>(info.st_size) <= limit;
+}
 
-// `durable`: the bytes reach the disk before the rename, so that a crash
-// leaves the old file or the new one, never an empty one.
-bool replaceFile(const std::string& path, const std::string& bytes, bool durable) {
-  std::string temporary = path + ".XXXXXX";
-  Descriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
-  if (file.get() < 0) return false;
-  // mkostemp makes the file private; give it the usual mode of a new file.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(file.get(), 0666 & ~mask);
-  const bool written = writeAll(file.get(), bytes) && (!durable || ::fsync(file.get()) == 0);
-  if (!file.close() || !written || ::rename(temporary.c_str(), path.c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    return false;
+// Opens a regular file of at most `limit` bytes for reading. What lies at the
+// path is looked at before it is opened, so that no device or FIFO is ever
+// opened, and again after, so that a swap in between is noticed; the open
+// itself never waits.
+Descriptor openPlain(const std::string& path, std::size_t limit, struct stat& info) {
+  struct stat before {};
+  if (::stat(path.c_str(), &before) != 0 || !isRegularOfAtMost(before, limit)) return Descriptor();
+  Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (!file.valid() || ::fstat(file.get(), &info) != 0) return Descriptor();
+  if (info.st_dev != before.st_dev || info.st_ino != before.st_ino ||
+      !isRegularOfAtMost(info, limit)) {
+    return Descriptor();
+  }
+  return file;
+}
+
+// Copies `length` bytes from `offset` in the kernel, else through a chunk.
+bool copyRange(int in, int out, off_t offset, off_t length) {
+  off_t from = offset;
+  off_t to = offset;
+  while (length > 0) {
+    const ssize_t n = ::copy_file_range(in, &from, out, &to, static_cast<std::size_t>(length), 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;         // not between these files: copy it here
+    if (n == 0) return true;  // the file ended early
+    length -= n;
+  }
+  if (length <= 0) return true;
+  std::vector<char> chunk(kChunk);
+  while (length > 0) {
+    const auto want = static_cast<std::size_t>(std::min<off_t>(length, kChunk));
+    const ssize_t n = ::pread(in, chunk.data(), want, from);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    if (::lseek(out, to, SEEK_SET) < 0 ||
+        !writeAll(out, std::string(chunk.data(), static_cast<std::size_t>(n)))) {
+      return false;
+    }
+    from += n, to += n, length -= n;
   }
   return true;
 }
+
+// Copies the first `size` bytes of `in` to `out`, the data only: the holes of
+// a sparse file stay holes.
+bool copyData(int in, int out, off_t size) {
+  for (off_t at = 0; at < size;) {
+    off_t data = ::lseek(in, at, SEEK_DATA);
+    if (data < 0 && errno == ENXIO) break;  // only a hole is left
+    if (data < 0) data = at;                // no hole finding here: all is data
+    if (data >= size) break;
+    off_t hole = ::lseek(in, data, SEEK_HOLE);
+    if (hole < 0 || hole > size) hole = size;
+    if (!copyRange(in, out, data, hole - data)) return false;
+    at = hole;
+  }
+  return ::ftruncate(out, size) == 0;
+}
+
+mode_t umaskNow() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+// Catchable signals held back for a few system calls, so that nothing ends
+// the process between them.
+class HeldSignals {
+ public:
+  HeldSignals() {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &saved_);
+  }
+  ~HeldSignals() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+
+ private:
+  sigset_t saved_{};
+};
+
+// A name beside `target` that nothing else uses at the moment.
+std::string scratchName(const std::string& target, int attempt) {
+  const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+  return target + "." + std::to_string(::getpid()) + "-" + std::to_string(now) + "-" +
+         std::to_string(attempt);
+}
+
+// A file being made for `target`. It has no name until it is placed, so a run
+// that ends on the way leaves nothing behind; where the file system cannot
+// make unnamed files, it has a temporary name, removed on every failure.
+class PendingFile {
+ public:
+  PendingFile(const std::string& target, Access access) : target_(target) {
+    const mode_t mode = access == Access::OwnerOnly ? 0600 : 0666;
+    file_ =
+        Descriptor(::open(parentFolder(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+    if (file_.get() >= 0) return;
+    name_ = target + ".XXXXXX";
+    file_ = Descriptor(::mkostemp(name_.data(), O_CLOEXEC));
+    if (file_.get() < 0) {
+      name_.clear();
+      return;
+    }
+    // mkostemp makes the file private; a usual file gets the usual mode.
+    if (access == Access::Usual) ::fchmod(file_.get(), 0666 & ~umaskNow());
+  }
+  ~PendingFile() {
+    if (!name_.empty()) ::unlink(name_.c_str());
+  }
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+
+  int fd() const { return file_.get(); }
+
+  // Renames the file over the target in one step. `durable`: the bytes reach
+  // the disk first, so that a crash leaves the old file or the new one, never
+  // an empty one.
+  bool place(bool durable) {
+    if (!file_.valid() || (durable && ::fsync(file_.get()) != 0)) return false;
+    HeldSignals held;
+    if (name_.empty() && !giveName()) return false;
+    if (::close(file_.release()) != 0 || ::rename(name_.c_str(), target_.c_str()) != 0) {
+      return false;
+    }
+    name_.clear();
+    return true;
+  }
+
+ private:
+  bool giveName() {
+    const std::string self = "/proc/self/fd/" + std::to_string(file_.get());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const std::string name = scratchName(target_, attempt);
+      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        name_ = name;
+        return true;
+      }
+      if (errno != EEXIST) return false;
+    }
+    return false;
+  }
+
+  std::string target_;
+  std::string name_;  // empty while the file has no name
+  Descriptor file_;
+};
 
 }  // namespace
 
@@ -65,29 +190,39 @@ Entry entryAt(const std::string& path) {
   return S_ISDIR(info.st_mode) ? Entry::Folder : Entry::Other;
 }
 
-std::optional<std::string> readFile(const std::string& path) {
-  Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) return std::nullopt;
-  std::string bytes;
-  std::vector<char> chunk(65536);
-  for (;;) {
-    const ssize_t n = ::read(file.get(), chunk.data(), chunk.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
-    if (n == 0) return bytes;
-    bytes.append(chunk.data(), static_cast<std::size_t>(n));
-  }
+bool isPlainFile(const std::string& path, std::size_t limit) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && isRegularOfAtMost(info, limit);
 }
 
-bool writeFileAtomically(const std::string& path, const std::string& bytes) {
-  return replaceFile(path, bytes, true);
+std::optional<std::string> readFile(const std::string& path, std::size_t limit) {
+  struct stat info {};
+  Descriptor file = openPlain(path, limit, info);
+  if (!file.valid()) return std::nullopt;
+  // A file that grows while it is read is still held to the limit.
+  return readAll(file.get(), limit);
+}
+
+bool writeFileAtomically(const std::string& path, const std::string& bytes, Access access) {
+  PendingFile file(path, access);
+  return file.fd() >= 0 && writeAll(file.fd(), bytes) && file.place(true);
 }
 
 // A copy does not wait for the disk: its source is still there, and every
 // open makes it anew. The wait was most of a connection file's opening.
 bool copyFile(const std::string& from, const std::string& to) {
-  const auto bytes = readFile(from);
-  return bytes && replaceFile(to, *bytes, false);
+  struct stat info {};
+  Descriptor source = openPlain(from, std::numeric_limits<std::size_t>::max(), info);
+  if (source.get() < 0) return false;
+  PendingFile copy(to, Access::OwnerOnly);
+  return copy.fd() >= 0 && copyData(source.get(), copy.fd(), info.st_size) && copy.place(false);
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+  struct stat first {};
+  struct stat second {};
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 bool removeFile(const std::string& path) {

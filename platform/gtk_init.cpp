@@ -47,6 +47,10 @@ bool initialiseToolkit() {
   // GDK picks an X visual through GLX when it opens the display unless GL is
   // disabled, which loads the whole GL stack; a dialog draws nothing with GL.
   setenv("GDK_GL", "disable", 1);
+  // Only the desktop's own display servers: with neither, GDK would try its
+  // broadway backend, which looks for a broadway server under ~/.cache and
+  // makes that folder in the user's home.
+  gdk_set_allowed_backends("wayland,x11");
   if (!gdk_init_check(nullptr, nullptr)) return false;
   // With no session bus and no accessibility bus on the display, no
   // assistive technology can be listening; the accessibility bridge would

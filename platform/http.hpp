@@ -20,8 +20,10 @@ struct HttpAnswer {
 
 // POSTs the request and waits for the answer: no proxy of any setting or
 // variable, no cookies, no cache, standard certificate verification,
-// 15-second time-outs for connecting and for a stall, no redirects followed,
-// http and https only.
+// 15-second time-outs for connecting and for a stall (no byte either way,
+// headers and handshakes included), 60 seconds for the whole exchange, no
+// redirects followed, http and https only. An option the transport refuses
+// fails the exchange.
 HttpAnswer postJson(const HttpRequest& request);
 
 }  // namespace kestrune::platform

@@ -1,7 +1,13 @@
 #include <curl/curl.h>
+#include <linux/tcp.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <unistd.h>
 
 #include <chrono>
 #include <memory>
+#include <vector>
 
 #include "platform/http.hpp"
 
@@ -10,6 +16,9 @@ namespace {
 
 constexpr long kTimeoutSeconds = 15;
 constexpr std::chrono::seconds kNoProgressLimit{kTimeoutSeconds};
+// The whole exchange, however steadily the bytes come: a user waits this
+// long at most before the unreachable alert.
+constexpr long kOverallLimitSeconds = 60;
 // An answer larger than this is no connection-details answer; the transfer is
 // stopped rather than buffered without end.
 constexpr std::size_t kMaxBody = 16 * 1024 * 1024;
@@ -31,17 +40,51 @@ std::size_t collect(char* data, std::size_t size, std::size_t count, void* user)
 
 // Ends the transfer once no byte has moved either way for the whole limit.
 // libcurl's own low-speed check averages over a window of several seconds and
-// so fires late; this watch restarts at every byte sent or received.
+// so fires late, and its counts leave out headers until a header line is
+// whole; this watch counts what the connections themselves have carried,
+// every byte of the handshakes and headers among them, and restarts at each
+// one.
 struct ProgressWatch {
-  curl_off_t headerBytes = 0;  // the transfer's counts leave the headers out
+  std::vector<curl_socket_t> sockets;  // the transfer's open connections
+  curl_off_t closedBytes = 0;          // carried by connections already closed
   curl_off_t moved = 0;
   std::chrono::steady_clock::time_point lastMove = std::chrono::steady_clock::now();
 };
 
+// Bytes the kernel has received and sent on one connection so far.
+curl_off_t connectionBytes(curl_socket_t socket) {
+  tcp_info info{};
+  socklen_t size = sizeof info;
+  if (getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &size) != 0) return 0;
+  return static_cast<curl_off_t>(info.tcpi_bytes_received + info.tcpi_bytes_sent);
+}
+
+curl_off_t allConnectionBytes(const ProgressWatch& watch) {
+  curl_off_t bytes = watch.closedBytes;
+  for (const curl_socket_t socket : watch.sockets) bytes += connectionBytes(socket);
+  return bytes;
+}
+
+// The transfer's sockets are opened and closed here, so that the watch knows
+// them.
+curl_socket_t openSocket(void* user, curlsocktype, curl_sockaddr* address) {
+  const curl_socket_t socket =
+      ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+  if (socket != CURL_SOCKET_BAD) static_cast<ProgressWatch*>(user)->sockets.push_back(socket);
+  return socket;
+}
+
+int closeSocket(void* user, curl_socket_t socket) {
+  auto* watch = static_cast<ProgressWatch*>(user);
+  watch->closedBytes += connectionBytes(socket);
+  std::erase(watch->sockets, socket);
+  return ::close(socket);
+}
+
 int watchProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent) {
   auto* watch = static_cast<ProgressWatch*>(user);
   const auto now = std::chrono::steady_clock::now();
-  const curl_off_t moved = received + sent + watch->headerBytes;
+  const curl_off_t moved = received + sent + allConnectionBytes(*watch);
   if (moved != watch->moved) {
     watch->moved = moved;
     watch->lastMove = now;
@@ -50,45 +93,51 @@ int watchProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_
   return now - watch->lastMove >= kNoProgressLimit ? 1 : 0;  // non-zero aborts
 }
 
-std::size_t countHeader(char*, std::size_t size, std::size_t count, void* user) {
-  static_cast<ProgressWatch*>(user)->headerBytes += static_cast<curl_off_t>(size * count);
-  return size * count;
+// Every option must take: a libcurl that refuses one (an unknown protocol
+// list, an option it was built without) would run the exchange otherwise
+// than designed, so the exchange then counts as failed.
+template <typename Value>
+bool set(CURL* easy, CURLoption option, Value value) {
+  return curl_easy_setopt(easy, option, value) == CURLE_OK;
 }
 
-void configure(CURL* easy, const HttpRequest& request, curl_slist* headers, std::string* body,
+bool configure(CURL* easy, const HttpRequest& request, curl_slist* headers, std::string* body,
                ProgressWatch* watch) {
-  curl_easy_setopt(easy, CURLOPT_URL, request.address.c_str());
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kTimeoutSeconds);
-  curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, watchProgress);
-  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, watch);
-  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, countHeader);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, watch);
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data());
-  curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collect);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, body);
+  return set(easy, CURLOPT_URL, request.address.c_str()) &&
+         set(easy, CURLOPT_PROTOCOLS_STR, "http,https") && set(easy, CURLOPT_NOPROXY, "*") &&
+         set(easy, CURLOPT_FOLLOWLOCATION, 0L) && set(easy, CURLOPT_NOSIGNAL, 1L) &&
+         set(easy, CURLOPT_CONNECTTIMEOUT, kTimeoutSeconds) &&
+         set(easy, CURLOPT_TIMEOUT, kOverallLimitSeconds) && set(easy, CURLOPT_NOPROGRESS, 0L) &&
+         set(easy, CURLOPT_XFERINFOFUNCTION, watchProgress) &&
+         set(easy, CURLOPT_XFERINFODATA, watch) &&
+         set(easy, CURLOPT_OPENSOCKETFUNCTION, openSocket) &&
+         set(easy, CURLOPT_OPENSOCKETDATA, watch) &&
+         set(easy, CURLOPT_CLOSESOCKETFUNCTION, closeSocket) &&
+         set(easy, CURLOPT_CLOSESOCKETDATA, watch) && set(easy, CURLOPT_HTTPHEADER, headers) &&
+         set(easy, CURLOPT_POSTFIELDS, request.body.data()) &&
+         set(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size())) &&
+         set(easy, CURLOPT_WRITEFUNCTION, collect) && set(easy, CURLOPT_WRITEDATA, body);
 }
 
 }  // namespace
 
 HttpAnswer postJson(const HttpRequest& request) {
-  HttpAnswer answer;
-  if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return HttpAnswer{true, {}, 0};
+  const HttpAnswer failed{true, {}, 0};
+  if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return failed;
+  // The watch and the body outlive the handle, whose clean-up may still close
+  // a connection through the watch.
+  ProgressWatch watch;
+  std::string body;
   std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
   const std::string contentType = "Content-Type: " + request.contentType;
   std::unique_ptr<curl_slist, ListDeleter> headers(curl_slist_append(nullptr, contentType.c_str()));
-  if (!easy || !headers) return HttpAnswer{true, {}, 0};
-  std::string body;
-  ProgressWatch watch;
-  configure(easy.get(), request, headers.get(), &body, &watch);
-  if (curl_easy_perform(easy.get()) != CURLE_OK) return HttpAnswer{true, {}, 0};
-  curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &answer.status);
+  if (!easy || !headers) return failed;
+  if (!configure(easy.get(), request, headers.get(), &body, &watch)) return failed;
+  if (curl_easy_perform(easy.get()) != CURLE_OK) return failed;
+  HttpAnswer answer;
+  if (curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &answer.status) != CURLE_OK) {
+    return failed;
+  }
   answer.body = std::move(body);
   return answer;
 }

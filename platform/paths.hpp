@@ -6,12 +6,15 @@
 
 namespace kestrune::platform {
 
-// HOME, else the password database's entry for this user; nothing when
-// neither names a folder.
-std::optional<std::string> homeFolder();
+// HOME as the environment gives it; nothing when unset or empty.
+std::optional<std::string> homeVariable();
 
-// The desktop's downloads folder, else "Downloads" in the home folder.
-std::optional<std::string> downloadsFolder();
+// This user's home folder in the password database; nothing without one.
+std::optional<std::string> accountHome();
+
+// The desktop's downloads folder as its list of user folders names it;
+// nothing when the list names none or is no plain file.
+std::optional<std::string> desktopDownloadsFolder();
 
 // Full path of the running executable.
 std::optional<std::string> executablePath();

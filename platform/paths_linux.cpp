@@ -5,12 +5,30 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/files.hpp"
 #include "platform/paths.hpp"
 
 namespace kestrune::platform {
+namespace {
 
-std::optional<std::string> homeFolder() {
+// The desktop's list of user folders is a few lines of text.
+constexpr std::size_t kMaxUserDirsBytes = 64 * 1024;
+
+// GLib reads the desktop's list of user folders whole, and would wait for
+// ever on a FIFO; it is asked only when the list is missing or a plain file.
+bool desktopListReadable() {
+  const std::string list = joinPath(g_get_user_config_dir(), "user-dirs.dirs");
+  return entryAt(list) == Entry::Missing || isPlainFile(list, kMaxUserDirsBytes);
+}
+
+}  // namespace
+
+std::optional<std::string> homeVariable() {
   if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
+  return std::nullopt;
+}
+
+std::optional<std::string> accountHome() {
   const passwd* entry = getpwuid(getuid());
   if (entry != nullptr && entry->pw_dir != nullptr && *entry->pw_dir != '\0') {
     return entry->pw_dir;
@@ -18,13 +36,11 @@ std::optional<std::string> homeFolder() {
   return std::nullopt;
 }
 
-std::optional<std::string> downloadsFolder() {
-  if (const char* dir = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD); dir != nullptr) {
-    return dir;
-  }
-  const auto home = homeFolder();
-  if (!home) return std::nullopt;
-  return joinPath(*home, "Downloads");
+std::optional<std::string> desktopDownloadsFolder() {
+  if (!desktopListReadable()) return std::nullopt;
+  const char* dir = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  if (dir == nullptr) return std::nullopt;
+  return dir;
 }
 
 std::optional<std::string> executablePath() {

@@ -22,8 +22,12 @@ std::optional<std::string> take(char* owned) {
 
 std::optional<UriParts> parseUri(std::string_view text) {
   const std::string copy(text);
-  // An encoded query keeps an escaped "&" or "=" from splitting a value.
-  GUri* uri = g_uri_parse(copy.c_str(), G_URI_FLAGS_ENCODED_QUERY, nullptr);
+  // An encoded query keeps an escaped "&" or "=" from splitting a value; a
+  // host that is taken as written is never mapped as an international name
+  // (so full-width letters or a soft hyphen never turn into "connect").
+  GUri* uri =
+      g_uri_parse(copy.c_str(),
+                  static_cast<GUriFlags>(G_URI_FLAGS_ENCODED_QUERY | G_URI_FLAGS_NON_DNS), nullptr);
   if (uri == nullptr) return std::nullopt;
   UriParts parts;
   parts.scheme = g_uri_get_scheme(uri);

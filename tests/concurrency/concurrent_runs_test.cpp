@@ -1,6 +1,7 @@
-// Twenty launchers started at once on the same home folder, each opening a
+// Forty launchers started at once on the same home folder, each opening a
 // connection file of its own, while a reader keeps looking at the files they
-// share: the client's settings file and the copy "last.rdp".
+// share: the client's settings file and the copy "last.rdp", which an earlier
+// run left and which is never missing.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -17,7 +18,7 @@
 namespace kestrune::harness {
 namespace {
 
-constexpr int kRuns = 20;
+constexpr int kRuns = 40;
 constexpr std::size_t kFileSize = 50 * 1024;
 
 // A connection file of about 50 KB that differs from every other one on
@@ -78,6 +79,8 @@ class ConcurrentRuns : public ::testing::Test {
       contents_.insert(readFile(run.file));
       runs_.push_back(std::move(run));
     }
+    // The copy an earlier run left.
+    writeFile(bundle_.supportFolder() / "last.rdp", readFile(runs_.front().file));
   }
 
   // Starts every launcher at once and looks at the shared files until all
@@ -103,11 +106,13 @@ class ConcurrentRuns : public ::testing::Test {
         ++looks.settings;
         if (auto fault = settingsFault(*bytes); !fault.empty()) looks.fault(fault, *bytes);
       }
-      // Each run removes the copy before it makes its own, so the file may
-      // be missing; once opened, it must be one of the files whole.
+      // Every copy succeeds and replaces the one before in one step, so the
+      // file is always there, and always one of the files whole.
       if (const auto bytes = readIfPresent(copy)) {
         ++looks.copies;
         if (!contents_.contains(*bytes)) looks.fault("last.rdp is no opened file whole", *bytes);
+      } else {
+        looks.fault("last.rdp is missing", "");
       }
     }
     for (auto& thread : threads) thread.join();
@@ -126,6 +131,9 @@ class ConcurrentRuns : public ::testing::Test {
       const auto args = handoverArgs(record->handover);
       ASSERT_EQ(args.size(), 13u) << record->handover;
       EXPECT_EQ(args.front(), copy.string());
+      // The client found a whole connection file at that path when it started.
+      ASSERT_TRUE(record->firstFile) << "the client started while last.rdp was missing";
+      EXPECT_TRUE(contents_.contains(*record->firstFile)) << "the client found a torn copy";
       EXPECT_EQ(args.back(),
                 expected::driveArg((run.downloads / expected::kTransferFolderName).string()));
       EXPECT_EQ(record->env.at("KESTRUNE_STANDIN_RECORD"), run.record.string());

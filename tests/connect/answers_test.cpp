@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include <chrono>
+#include <cstdlib>
 
 #include "connect_support.hpp"
 
@@ -147,14 +148,34 @@ INSTANTIATE_TEST_SUITE_P(Unreachable, Silent,
                                            std::vector<std::string>{"--trickle", "60"}),
                          [](const auto& info) { return info.index == 0 ? "Stall" : "Trickle"; });
 
-// A byte every ten seconds is progress: the exchange as a whole has no limit,
-// so the launcher is still waiting when the run is stopped after 32 seconds.
-TEST(Unreachable, SlowButSteadyServerIsWaitedFor) {
+// A byte every ten seconds is progress, so the no-progress rule never ends
+// the exchange; the overall limit of 60 seconds does, with the unreachable
+// alert.
+TEST(Unreachable, SlowButSteadyServerIsCutOffAtTheOverallLimit) {
   ApiServer api({"--trickle", "10"});
   const Bundle bundle = bundleFor(api.base());
-  const Outcome run = bundle.run({linkFor(token(20))}, {}, seconds(32));
-  EXPECT_TRUE(run.timedOut) << run.err;
-  EXPECT_EQ(run.err, "");
+  const auto start = steady_clock::now();
+  const Outcome run = bundle.run({linkFor(token(20))}, {}, seconds(90));
+  const auto waited = steady_clock::now() - start;
+  EXPECT_FALSE(run.timedOut) << "no overall limit";
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.err, headlessAlert(kUnreachableAlert));
+  EXPECT_GE(waited, seconds(59));
+  EXPECT_LE(waited, seconds(75));
+}
+
+// Header bytes are progress too, even before a header line is complete: a
+// status line and headers that take 25 seconds, a byte every 5, still
+// connect.
+TEST(Unreachable, SlowHeadersAreProgress) {
+  ApiServer api({"--slow-head", "5", "5", "--body", goodDetails().dump()});
+  const Bundle bundle = bundleFor(api.base());
+  const auto start = steady_clock::now();
+  const Outcome run = bundle.run({linkFor(token(20))}, {}, seconds(60));
+  EXPECT_GE(steady_clock::now() - start, seconds(24));
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_TRUE(bundle.clientRecord());
 }
 
 // A body far larger than any answer: the launcher reads it and decides as
@@ -188,6 +209,140 @@ TEST(LargeBody, PaddedDetailsStillConnect) {
   ASSERT_TRUE(record);
   EXPECT_LT(record->handover.size(), 1000u);
 }
+
+// Answers of 16 MB built to cost memory or time: a deep nesting, and a great
+// many small values. Each is judged in good time and in bounded memory; a
+// nesting deeper than any answer (512 levels) is no answer.
+struct CostlyAnswer {
+  const char* name;
+  std::string status;
+  std::string body;
+  std::string alert;
+};
+
+void PrintTo(const CostlyAnswer& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class CostlyAnswers : public ::testing::TestWithParam<CostlyAnswer> {};
+
+constexpr std::size_t k16Mb = 16 * 1024 * 1024 - 64;
+
+std::string nested(std::size_t depth) {
+  return "{\"error\":\"deep\",\"a\":" + std::string(depth, '[') + std::string(depth, ']') + "}";
+}
+
+std::string manySmallValues() {
+  std::string values;
+  values.reserve(k16Mb);
+  while (values.size() < k16Mb - 100) values += "[],";
+  return R"({"error":"many","pad":[)" + values + "[]]}";
+}
+
+TEST_P(CostlyAnswers, AreJudgedInBoundedMemory) {
+  harness::TempDir dir;
+  const fs::path body = dir.path() / "body.json";
+  harness::writeFile(body, GetParam().body);
+  ApiServer api({"--status", GetParam().status, "--body-file", body.string()});
+  const Bundle bundle = bundleFor(api.base());
+  const Outcome run = bundle.run({linkFor(token(20))}, {}, seconds(60));
+  EXPECT_LE(run.elapsed, seconds(10));
+  EXPECT_LT(run.maxRssKb, 150 * 1024);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.err, headlessAlert(GetParam().alert));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LargeBody, CostlyAnswers,
+    ::testing::Values(CostlyAnswer{"DeepNesting", "400", nested(k16Mb / 2 - 40), kContentAlert},
+                      CostlyAnswer{"Depth512", "400", nested(511), "deep"},
+                      CostlyAnswer{"Depth513", "400", nested(512), kContentAlert},
+                      CostlyAnswer{"ManySmallValues", "400", manySmallValues(), "many"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The server's text is shown whole, however long, and nothing in it reaches
+// the terminal as a control character: each shows as a visible sign.
+struct ServerText {
+  const char* name;
+  std::string error;  // as the server sends it
+  std::string shown;
+};
+
+void PrintTo(const ServerText& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class ServerTexts : public ::testing::TestWithParam<ServerText> {};
+
+TEST_P(ServerTexts, ShowWholeAndVisible) {
+  harness::TempDir dir;
+  const fs::path body = dir.path() / "body.json";
+  harness::writeFile(body, nlohmann::json{{"error", GetParam().error}}.dump());
+  ApiServer api({"--status", "400", "--body-file", body.string()});
+  const Bundle bundle = bundleFor(api.base());
+  const Outcome run = bundle.run({linkFor(token(20))});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.err, headlessAlert(GetParam().shown));
+}
+
+std::string repeated(const std::string& piece, std::size_t bytes) {
+  std::string text;
+  while (text.size() < bytes) text += piece;
+  return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Redemption, ServerTexts,
+    ::testing::Values(ServerText{"Nul", std::string("前\0后", 7), "前␀后"},
+                      ServerText{"Escape", "红\x1b[2J\x1b]0;title\x07字", "红␛[2J␛]0;title␇字"},
+                      ServerText{"CarriageReturn", "远程电脑\r假标题", "远程电脑␍假标题"},
+                      ServerText{"C1Controls", "a\u0085b\u009bc", "a\uFFFDb\uFFFDc"},
+                      ServerText{"Delete", "a\x7f", "a␡"},
+                      ServerText{"LineFeedsAndTabsStay", "第一段\n\n第二段\t完",
+                                 "第一段\n\n第二段\t完"},
+                      ServerText{"OneMegabyte", repeated("服务器维护中，", 1024 * 1024),
+                                 repeated("服务器维护中，", 1024 * 1024)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A libcurl that refuses any one of the options the exchange sets (as one
+// built without it would) runs no exchange at all: the unreachable alert.
+struct RefusedOption {
+  const char* name;
+  int option;
+};
+
+void PrintTo(const RefusedOption& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class RefusedOptions : public ::testing::TestWithParam<RefusedOption> {};
+
+TEST_P(RefusedOptions, EndInTheUnreachableAlertWithoutARequest) {
+  ApiServer api({"--body", goodDetails().dump()});
+  const Bundle bundle = bundleFor(api.base());
+  harness::Env extra{{"LD_PRELOAD", KESTRUNE_CURL_REFUSES},
+                     {"KESTRUNE_REFUSED_CURLOPT", std::to_string(GetParam().option)}};
+  // A sanitizer runtime wants to be loaded first; the preloaded library
+  // comes before it here.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  extra["ASAN_OPTIONS"] =
+      std::string(asan ? asan : "") + (asan ? ":" : "") + "verify_asan_link_order=0";
+  const Outcome run = bundle.run({linkFor(token(20))}, extra);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.err, headlessAlert(kUnreachableAlert));
+  EXPECT_TRUE(api.requests().empty());
+  EXPECT_FALSE(bundle.clientRecord());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Transport, RefusedOptions,
+    ::testing::Values(RefusedOption{"Protocols", 10318}, RefusedOption{"NoProxy", 10177},
+                      RefusedOption{"FollowLocation", 52}, RefusedOption{"ConnectTimeout", 78},
+                      RefusedOption{"Timeout", 13}, RefusedOption{"NoProgress", 43},
+                      RefusedOption{"ProgressFunction", 20219},
+                      RefusedOption{"OpenSocketFunction", 20163},
+                      RefusedOption{"HttpHeader", 10023}, RefusedOption{"PostFieldSize", 30120}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Certificates, SelfSignedServerIsRefusedBeforeTheTokenIsSent) {
   harness::TempDir dir;

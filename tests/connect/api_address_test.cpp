@@ -64,6 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedAddress{"LoopbackAsHexNumber", api("http://0x7f000001:")},
                       RefusedAddress{"LoopbackShortForm", api("http://127.1:")},
                       RefusedAddress{"Ftp", api("ftp://127.0.0.1:")},
+                      RefusedAddress{"FullWidthLoopback", api("http://１２７.０.０.１:")},
+                      RefusedAddress{"LoopbackWithSoftHyphen", api("http://127.0.0.1%C2%AD:")},
                       RefusedAddress{"File", [](int) { return withApi("file:///tmp"); }}),
     [](const auto& info) { return std::string(info.param.name); });
 

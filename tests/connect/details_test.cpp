@@ -132,6 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
     Details, BadAnswers,
     ::testing::Values(BadAnswer{"EmptyPassword", changed(goodDetails(), "password", "")},
                       BadAnswer{"PasswordWithLineFeed", changed(goodDetails(), "password", "a\nb")},
+                      BadAnswer{"PasswordWithNul",
+                                changed(goodDetails(), "password", std::string("pass\0word", 9))},
                       BadAnswer{"HostWithBlank", changed(goodDetails(), "host", "rdp host")},
                       BadAnswer{"HostMissing", changed(goodDetails(), "host", kGone)},
                       BadAnswer{"Port65536", changed(goodDetails(), "port", 65536)},

@@ -54,7 +54,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadLink{"EncodedNonAscii", linkFor(k16 + "%C3%A9")},
         BadLink{"FullWidthLetter", linkFor(k16.substr(1) + "Ａ")},
         BadLink{"BadEscape", linkFor(k16 + "%zz")},
-        BadLink{"EncodedAmpersandJoinsItems", linkFor(k16 + "%26t=" + k16)}),
+        BadLink{"EncodedAmpersandJoinsItems", linkFor(k16 + "%26t=" + k16)},
+        // Hosts are compared as written: no international-name mapping.
+        BadLink{"FullWidthHost", "kestrune://ｃｏｎｎｅｃｔ?t=" + k16},
+        BadLink{"FullWidthUpperCaseHost", "kestrune://ＣＯＮＮＥＣＴ?t=" + k16},
+        BadLink{"HostWithSoftHyphen", "kestrune://CONNECT%C2%AD?t=" + k16},
+        BadLink{"LowerCaseHostWithSoftHyphen", "kestrune://connect%C2%AD?t=" + k16},
+        BadLink{"PunycodeHost", "kestrune://xn--connect-?t=" + k16}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct GoodLink {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -217,6 +218,71 @@ TEST_F(AlertWindow, TheScreensShapeSetsTheSessionSize) {
   EXPECT_EQ(record->env.count("DESKTOP_STARTUP_ID") ? record->env.at("DESKTOP_STARTUP_ID") : "",
             "desktop-42_TIME7");
 }
+
+// The server's text of any length: its alert comes up in good time, lies
+// inside the screen with its button, and Return dismisses it.
+struct LongText {
+  const char* name;
+  std::string error;
+};
+
+void PrintTo(const LongText& row, std::ostream* out) {
+  *out << row.name;
+}
+
+std::string repeated(const std::string& piece, std::size_t bytes) {
+  std::string text;
+  while (text.size() < bytes) text += piece;
+  return text;
+}
+
+class ServerTextAlert : public AlertWindow, public testing::WithParamInterface<LongText> {};
+
+TEST_P(ServerTextAlert, FitsTheScreenAndAnswersAtOnce) {
+  TempDir dir;
+  writeFile(dir.path() / "body.json", nlohmann::json{{"error", GetParam().error}}.dump());
+  ApiServer api({"--status", "400", "--body-file", (dir.path() / "body.json").string()});
+  Bundle bundle(Bundle::infoWith({{"KestruneAPI", api.base()}}));
+  const auto start = std::chrono::steady_clock::now();
+  Spawned launcher(bundle.launcher().string(), {"kestrune://connect?t=abcdefghijklmnop"},
+                   withDisplay(bundle));
+  const auto window = awaitWindow(launcher);
+  ASSERT_TRUE(window) << "no window appeared; " << launcher.wait(1s).err;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+  std::this_thread::sleep_for(500ms);
+  std::istringstream shape(xdotool({"getwindowgeometry", "--shell", *window}));
+  std::map<std::string, int> geometry;
+  for (std::string line; std::getline(shape, line);) {
+    const auto equals = line.find('=');
+    if (equals != std::string::npos)
+      geometry[line.substr(0, equals)] = std::stoi(line.substr(equals + 1));
+  }
+  ASSERT_TRUE(geometry.contains("WIDTH") && geometry.contains("HEIGHT")) << shape.str();
+  EXPECT_GE(geometry["X"], 0);
+  EXPECT_GE(geometry["Y"], 0);
+  EXPECT_LE(geometry["X"] + geometry["WIDTH"], kScreenWidth);
+  EXPECT_LE(geometry["Y"] + geometry["HEIGHT"], kScreenHeight);
+  if (const char* shot = std::getenv("KESTRUNE_TEST_SCREENSHOT")) {
+    runProgram("/usr/bin/import",
+               {"-window", "root", std::string(shot) + "-" + GetParam().name + ".png"},
+               {{"DISPLAY", display_->name()}}, 20s);
+  }
+  const auto pressed = std::chrono::steady_clock::now();
+  const Outcome run = press(launcher, *window, "Return");
+  ASSERT_FALSE(run.timedOut) << "the alert did not go";
+  EXPECT_LT(std::chrono::steady_clock::now() - pressed, 5s);
+  EXPECT_EQ(run.exitStatus, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ServerTextAlert,
+    testing::Values(LongText{"Short", "服务器维护中，请稍后再试。"},
+                    LongText{"Paragraph100Kb", repeated("服务器维护中，请稍后再试。", 100 * 1024)},
+                    LongText{"Paragraph1Mb", repeated("服务器维护中，请稍后再试。", 1024 * 1024)},
+                    LongText{"Word1Mb", std::string(1024 * 1024, 'x')},
+                    LongText{"Lines1Mb", repeated("第几行：server text\n", 1024 * 1024)},
+                    LongText{"Controls", repeated(std::string("a\0\x1b[2J\r", 7), 200000)}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kestrune::harness

@@ -123,6 +123,24 @@ TEST_P(UnreadableFile, ClientStartsWithTheCopysPath) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, UnreadableFile, testing::Values("missing", "folder"));
 
+// A file address that names no local path is a file that cannot be read.
+class FileUriWithoutAPath : public testing::TestWithParam<const char*> {};
+
+TEST_P(FileUriWithoutAPath, ClientStartsWithTheCopysPath) {
+  Bundle bundle;
+  writeFile(bundle.supportFolder() / "last.rdp", "the connection opened before\n");
+  writeFile(bundle.root() / "work" / "a", "a file of that name\n");
+  const std::string uri = std::string("file://") + GetParam();
+  const ClientRecord record = openAndRecord(bundle, {uri});
+  EXPECT_FALSE(fs::exists(bundle.supportFolder() / "last.rdp"));
+  EXPECT_EQ(handoverArgs(record.handover),
+            expectedArgs(copyOf(bundle.home()), transferIn(bundle.downloads())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FileUriWithoutAPath,
+                         testing::Values("", "/tmp/a.rdp#part", "/tmp/a%2Fb.rdp", "/tmp/%zz.rdp"),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+
 TEST(FileRoad, OpeningTheCopyItselfNeitherRemovesNorCopiesIt) {
   Bundle bundle;
   const fs::path copy = bundle.supportFolder() / "last.rdp";
@@ -435,6 +453,54 @@ TEST_P(ClientNotStartable, StartAlertAndTheSettingsFileWrittenAllTheSame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ClientNotStartable, testing::Values("missing", "notExecutable"));
+
+// ---- what a run without a display leaves in the home folder ----------------
+
+std::vector<std::string> everythingUnder(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    names.push_back(fs::relative(entry.path(), folder).string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct HeadlessRun {
+  const char* name;
+  std::vector<std::string> args;
+  std::vector<std::string> leaves;  // under HOME, sorted
+};
+
+void PrintTo(const HeadlessRun& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class HeadlessHome : public testing::TestWithParam<HeadlessRun> {};
+
+TEST_P(HeadlessHome, HoldsOnlyTheDesignedFiles) {
+  Bundle bundle;
+  bundle.run(GetParam().args);
+  EXPECT_EQ(everythingUnder(bundle.home()), GetParam().leaves);
+}
+
+const std::vector<std::string> kFileRoadLeaves{
+    "Downloads",
+    "Downloads/远程电脑传文件",
+    "Library",
+    "Library/Application Support",
+    "Library/Application Support/Kestrune",
+    "Library/Application Support/Kestrune/freerdp",
+    "Library/Application Support/Kestrune/freerdp/sdl-freerdp.json",
+    "Library/Application Support/Kestrune/last.rdp",
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HeadlessHome,
+    testing::Values(HeadlessRun{"FileRoad", {"/etc/hostname"}, kFileRoadLeaves},
+                    HeadlessRun{"BadLink", {"kestrune://connect?t=short"}, {}},
+                    HeadlessRun{"Unreachable", {"kestrune://connect?t=abcdefghijklmnop"}, {}},
+                    HeadlessRun{"ExitReport", {"--exited", "1"}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kestrune::harness

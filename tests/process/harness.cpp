@@ -5,6 +5,7 @@
 #include <linux/close_range.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -148,7 +149,11 @@ Outcome runProgram(const std::string& program, const std::vector<std::string>& a
   close(err[0]);
   if (run.timedOut) kill(-child, SIGKILL);
   int status = 0;
-  waitpid(child, &status, 0);
+  // The kernel keeps the largest resident size across execve, so this covers
+  // the launcher and the client that replaced it.
+  struct rusage usage {};
+  wait4(child, &status, 0, &usage);
+  run.maxRssKb = usage.ru_maxrss;
   if (!run.timedOut && WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
   return run;
 }
@@ -280,6 +285,7 @@ std::optional<ClientRecord> clientRecordIn(const fs::path& folder) {
   record.ended = json.value("ended", false);
   record.env = json.at("env").get<Env>();
   record.fds = json.at("fds").get<std::vector<int>>();
+  if (json.contains("firstFile")) record.firstFile = json.at("firstFile").get<std::string>();
   return record;
 }
 

@@ -36,6 +36,7 @@ struct Outcome {
   std::string out;
   std::string err;
   std::chrono::milliseconds elapsed{0};  // from the start to the end of the output
+  long maxRssKb = 0;  // the largest resident size of the program and what it ran in its place
 };
 
 // How a program is run, beyond its arguments and environment.
@@ -53,6 +54,9 @@ struct ClientRecord {
   bool ended = false;  // the data ended without waiting
   Env env;
   std::vector<int> fds;
+  // What the file named by the first argument held when the client started;
+  // nothing when it could not be opened.
+  std::optional<std::string> firstFile;
 };
 
 // What the stand-in client recorded in `folder` (its KESTRUNE_STANDIN_RECORD),

@@ -18,5 +18,13 @@ TEST(FatalAlert, TitledRemoteComputerWithTheBodyAsGiven) {
   }
 }
 
+// The server's text reaches the alert: whole, its control characters shown
+// as visible signs, so that none ends it early or reaches a terminal.
+TEST(FatalAlert, ControlCharactersInTheBodyShowAsVisibleSigns) {
+  EXPECT_EQ(fatalAlert(std::string("维护\0中\x1b[2J", 14)).body, "维护␀中␛[2J");
+  const std::string large(1024 * 1024, 'x');
+  EXPECT_EQ(fatalAlert(large).body, large);
+}
+
 }  // namespace
 }  // namespace kestrune::base

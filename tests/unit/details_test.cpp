@@ -117,6 +117,8 @@ TEST(CheckDetails, UnusableHostUserOrPasswordRefusesTheAnswer) {
       {"password", "pa\xC2\x85ss"},      // U+0085
       {"password", "pa\xE2\x80\xA8ss"},  // U+2028
       {"password", "pa\xE2\x80\xA9ss"},  // U+2029
+      {"password", std::string("pa\0ss", 5)},
+      {"password", std::string("\0", 1)},
   };
   for (const Change& row : rows) {
     SCOPED_TRACE(describe(row));

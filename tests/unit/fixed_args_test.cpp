@@ -84,6 +84,9 @@ TEST(IsShareablePath, NoCommaAndNoNewline) {
       {"/home/a\xE2\x80\xA9"
        "b/Downloads/远程电脑传文件",
        false},
+      // The client is given absolute paths only.
+      {"Downloads/远程电脑传文件", false},
+      {"", false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.path);
@@ -171,13 +174,25 @@ TEST_F(TransferFolder, DanglingSymbolicLinkIsNotShared) {
   EXPECT_EQ(transferFolderFor(home), "-");
 }
 
-TEST_F(TransferFolder, CommaOrNewlineInHomeCreatesButDoesNotShare) {
-  for (const char* folder : {"ana,maria", "ana\nmaria", "ana\xE2\x80\xA8maria"}) {
+TEST_F(TransferFolder, CommaInHomeCreatesButDoesNotShare) {
+  const fs::path home = root_ / "ana,maria";
+  fs::create_directories(home);
+  EXPECT_EQ(transferFolderFor(home), "-");
+  EXPECT_TRUE(fs::is_directory(home / "Downloads" / kName));
+}
+
+// A HOME holding a newline character is no home: nothing is made in it. (The
+// desktop's list names a downloads folder of the test's, so that the
+// account's own home stays untouched.)
+TEST_F(TransferFolder, HomeWithANewlineIsNotUsed) {
+  std::ofstream(config_ / "user-dirs.dirs")
+      << "XDG_DOWNLOAD_DIR=\"" << (root_ / "fetched").string() << "\"\n";
+  for (const char* folder : {"ana\nmaria", "ana\xE2\x80\xA8maria"}) {
     SCOPED_TRACE(folder);
     const fs::path home = root_ / folder;
     fs::create_directories(home);
-    EXPECT_EQ(transferFolderFor(home), "-");
-    EXPECT_TRUE(fs::is_directory(home / "Downloads" / kName));
+    EXPECT_EQ(transferFolderFor(home), (root_ / "fetched" / kName).string());
+    EXPECT_TRUE(fs::is_empty(home));
   }
 }
 

@@ -38,7 +38,13 @@ TEST(OpenEventFrom, ArgumentsBecomeLinksAndFilesInOrder) {
       {{"file:///tmp/Office.rdp"}, {{OpenItem::Kind::File, "/tmp/Office.rdp"}}},
       {{"file:///tmp/a%20b%E4%B8%AD.rdp"}, {{OpenItem::Kind::File, "/tmp/a b中.rdp"}}},
       {{"FILE:///tmp/Office.rdp"}, {{OpenItem::Kind::File, "/tmp/Office.rdp"}}},
-      {{"file:relative"}, {{OpenItem::Kind::Link, "file:relative"}}},
+      // Every file address is a file; one that names no local path is a file
+      // that nothing can be read from.
+      {{"file:relative"}, {{OpenItem::Kind::File, ""}}},
+      {{"file://"}, {{OpenItem::Kind::File, ""}}},
+      {{"file:///tmp/Office.rdp#part"}, {{OpenItem::Kind::File, ""}}},
+      {{"file:///tmp/a%2Fb.rdp"}, {{OpenItem::Kind::File, ""}}},
+      {{"file:///tmp/%zz.rdp"}, {{OpenItem::Kind::File, ""}}},
       {{"-v", "kestrune://connect?t=a", "/tmp/b.rdp"},
        {{OpenItem::Kind::Link, "kestrune://connect?t=a"}, {OpenItem::Kind::File, "/tmp/b.rdp"}}},
       {{"/tmp/b.rdp", "kestrune://connect?t=a"},

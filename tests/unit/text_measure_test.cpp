@@ -80,3 +80,39 @@ TEST(OnlyCharsFrom, ComparesBytes) {
 
 }  // namespace
 }  // namespace kestrune::base
+
+namespace kestrune::base {
+namespace {
+
+TEST(Displayable, ControlCharactersBecomeVisibleSignsAndNothingIsCut) {
+  struct Row {
+    std::string in;
+    std::string out;
+  };
+  const std::vector<Row> rows = {
+      {"服务器维护中", "服务器维护中"},
+      {"a\n\nb\tc", "a\n\nb\tc"},
+      {std::string("前\0后", 7), "前␀后"},
+      {std::string("\0", 1), "␀"},
+      {"\x1b[31mred\x1b[0m", "␛[31mred␛[0m"},
+      {"title\rbody", "title␍body"},
+      {"a\x0b\x0c\x7f", "a␋␌␡"},
+      {"\x01\x1f", "␁␟"},
+      {"a\xC2\x85"
+       "b\xC2\x9B"
+       "c",
+       "a\uFFFDb\uFFFDc"},
+      {"bad \xFF\xC0 bytes", "bad \uFFFD\uFFFD bytes"},
+      {"\u2028 and \u202E stay", "\u2028 and \u202E stay"},
+      {"", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.in);
+    EXPECT_EQ(displayable(row.in), row.out);
+  }
+  const std::string large(1024 * 1024, 'x');
+  EXPECT_EQ(displayable(large), large);
+}
+
+}  // namespace
+}  // namespace kestrune::base

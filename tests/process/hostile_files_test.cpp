@@ -1,0 +1,341 @@
+// Files that are no plain files, or that are huge, put where the launcher
+// reads: the connection file, the client's settings file, the bundle's
+// Info.json and the desktop's list of user folders. Every run ends in good
+// time, in bounded memory, the way the design treats an unreadable file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <thread>
+
+#include "expected_texts.hpp"
+#include "harness.hpp"
+
+namespace kestrune::harness {
+namespace {
+
+using std::chrono::seconds;
+
+constexpr long kMemoryBoundKb = 300 * 1024;
+constexpr off_t kHugeSize = 3LL * 1024 * 1024 * 1024;
+
+// What lies where a reader looks.
+struct Hostile {
+  const char* name;
+  std::function<void(const fs::path& at)> make;
+};
+
+void PrintTo(const Hostile& row, std::ostream* out) {
+  *out << row.name;
+}
+
+void makeSparse(const fs::path& at, off_t size) {
+  writeFile(at, "");
+  ASSERT_EQ(truncate(at.c_str(), size), 0);
+}
+
+// The settings each reader finds in a readable file, put through a link.
+void linkTo(const fs::path& at, const fs::path& target, const std::string& content) {
+  writeFile(target, content);
+  fs::create_directories(at.parent_path());
+  fs::create_symlink(target, at);
+}
+
+const std::vector<Hostile> kHostiles{
+    {"Fifo",
+     [](const fs::path& at) {
+       fs::create_directories(at.parent_path());
+       ASSERT_EQ(mkfifo(at.c_str(), 0600), 0);
+     }},
+    {"Device",
+     [](const fs::path& at) {
+       fs::create_directories(at.parent_path());
+       fs::create_symlink("/dev/zero", at);
+     }},
+    {"Folder", [](const fs::path& at) { fs::create_directories(at); }},
+    {"SymlinkLoop",
+     [](const fs::path& at) {
+       fs::create_directories(at.parent_path());
+       fs::create_symlink(at.filename(), at);
+     }},
+    {"Unreadable",
+     [](const fs::path& at) {
+       writeFile(at, "{}");
+       fs::permissions(at, fs::perms::none);
+     }},
+    {"HugeSparse", [](const fs::path& at) { makeSparse(at, kHugeSize); }},
+};
+
+// How to run the launcher on the row's file. Root reads any file, so an
+// unreadable file is tried as a user of the test's own, who owns the bundle.
+RunOptions runnerFor(const Hostile& row, const Bundle& bundle) {
+  RunOptions options;
+  options.timeout = seconds(20);
+  if (std::string(row.name) != "Unreadable" || geteuid() != 0) return options;
+  const uid_t user = 40000 + static_cast<uid_t>(getpid() % 20000);
+  for (const auto& entry : fs::recursive_directory_iterator(bundle.root())) {
+    lchown(entry.path().c_str(), user, user);
+  }
+  lchown(bundle.root().c_str(), user, user);
+  options.user = user;
+  return options;
+}
+
+void expectBoundedRun(const Outcome& run) {
+  EXPECT_FALSE(run.timedOut) << "the launcher hung";
+  EXPECT_LT(run.elapsed, seconds(10));
+  EXPECT_LT(run.maxRssKb, kMemoryBoundKb) << "resident size grew with the file";
+}
+
+std::vector<std::string> expectedFileArgs(const Bundle& bundle, const fs::path& downloads) {
+  std::vector<std::string> args{(bundle.supportFolder() / "last.rdp").string()};
+  args.insert(args.end(), expected::kFixedHeadless.begin(), expected::kFixedHeadless.end());
+  args.push_back("/drive:本机传文件," + (downloads / "远程电脑传文件").string());
+  return args;
+}
+
+// A client start with the copy's path and the fixed arguments.
+void expectClientStarted(const Bundle& bundle, const Outcome& run,
+                         const std::optional<fs::path>& downloads = std::nullopt) {
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const auto record = bundle.clientRecord();
+  ASSERT_TRUE(record) << "the client did not start";
+  EXPECT_EQ(handoverArgs(record->handover),
+            expectedFileArgs(bundle, downloads.value_or(bundle.downloads())));
+}
+
+// The support folder's entries, sorted.
+std::vector<std::string> entriesOf(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class HostileConnectionFile : public testing::TestWithParam<Hostile> {};
+
+// The old copy goes and none is made: the client starts with the copy's path
+// and names the missing file itself. A huge file is copied in full, holes
+// kept, without being held in memory.
+TEST_P(HostileConnectionFile, CountsAsUnreadable) {
+  Bundle bundle;
+  const fs::path copy = bundle.supportFolder() / "last.rdp";
+  writeFile(copy, "the connection opened before\n");
+  const fs::path opened = bundle.root() / "work" / "office.rdp";
+  GetParam().make(opened);
+  const Outcome run = bundle.runWith({opened.string()}, runnerFor(GetParam(), bundle));
+  expectBoundedRun(run);
+  expectClientStarted(bundle, run);
+  if (std::string(GetParam().name) == "HugeSparse") {
+    struct stat info {};
+    ASSERT_EQ(stat(copy.c_str(), &info), 0);
+    EXPECT_EQ(info.st_size, kHugeSize);
+    EXPECT_LT(info.st_blocks * 512, 1024 * 1024) << "the copy filled its holes";
+  } else {
+    EXPECT_FALSE(fs::exists(fs::symlink_status(copy))) << "a stale copy would open another file";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostileConnectionFile, testing::ValuesIn(kHostiles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class HostileSettingsFile : public testing::TestWithParam<Hostile> {};
+
+// Treated as no file: the launcher puts a file with the two settings in its
+// place (a folder cannot be replaced and stays), and the client starts.
+TEST_P(HostileSettingsFile, CountsAsUnreadable) {
+  Bundle bundle;
+  GetParam().make(bundle.settingsFile());
+  const Outcome run = bundle.runWith({"/nonexistent.rdp"}, runnerFor(GetParam(), bundle));
+  expectBoundedRun(run);
+  expectClientStarted(bundle, run);
+  if (std::string(GetParam().name) == "Folder") {
+    EXPECT_TRUE(fs::is_directory(bundle.settingsFile()));
+  } else {
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(bundle.settingsFile())));
+    EXPECT_EQ(
+        nlohmann::json::parse(readFile(bundle.settingsFile())),
+        (nlohmann::json{{"SDL_ConnectionDialog", false}, {"UseLocalMouseScrollDirection", true}}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostileSettingsFile, testing::ValuesIn(kHostiles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class HostileInfoFile : public testing::TestWithParam<Hostile> {};
+
+// Every setting counts as absent: a link ends in the configuration alert.
+TEST_P(HostileInfoFile, MeansEverySettingIsAbsent) {
+  Bundle bundle(std::nullopt);
+  GetParam().make(bundle.root() / "Info.json");
+  const Outcome run =
+      bundle.runWith({"kestrune://connect?t=abcdefghijklmnop"}, runnerFor(GetParam(), bundle));
+  expectBoundedRun(run);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.err, headlessAlert("软件配置有误（接口地址），请联系客服。"));
+  EXPECT_FALSE(bundle.clientRecord());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostileInfoFile, testing::ValuesIn(kHostiles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class HostileUserDirsFile : public testing::TestWithParam<Hostile> {};
+
+// The desktop's list of user folders names no downloads folder: the transfer
+// folder is made in "Downloads" in the home folder.
+TEST_P(HostileUserDirsFile, MeansTheDownloadsFolderInHome) {
+  Bundle bundle;
+  GetParam().make(bundle.home() / ".config/user-dirs.dirs");
+  const Outcome run = bundle.runWith({"/nonexistent.rdp"}, runnerFor(GetParam(), bundle));
+  expectBoundedRun(run);
+  expectClientStarted(bundle, run);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostileUserDirsFile, testing::ValuesIn(kHostiles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the same file through another path ------------------------------------
+
+struct SamePath {
+  const char* name;
+  // The path by which the copy itself is opened, and the HOME of the run.
+  std::function<fs::path(const Bundle&, Env&)> opened;
+};
+
+void PrintTo(const SamePath& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class CopyThroughAnotherPath : public testing::TestWithParam<SamePath> {};
+
+// Opening "last.rdp" by another name is opening the copy itself: it is left
+// as it is, and the client starts with the copy's path.
+TEST_P(CopyThroughAnotherPath, IsLeftAsItIs) {
+  Bundle bundle;
+  const fs::path copy = bundle.supportFolder() / "last.rdp";
+  writeFile(copy, "the user's only copy\n");
+  struct stat before {};
+  ASSERT_EQ(stat(copy.c_str(), &before), 0);
+  Env extra;
+  const fs::path opened = GetParam().opened(bundle, extra);
+  const Outcome run = bundle.run({opened.string()}, extra, seconds(20));
+  expectBoundedRun(run);
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  struct stat after {};
+  ASSERT_EQ(stat(copy.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(readFile(copy), "the user's only copy\n");
+  const auto record = bundle.clientRecord();
+  ASSERT_TRUE(record);
+  const auto home = extra.contains("HOME") ? fs::path(extra["HOME"]) : bundle.home();
+  EXPECT_EQ(handoverArgs(record->handover).front(),
+            (home / "Library/Application Support/Kestrune/last.rdp").string());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CopyThroughAnotherPath,
+    testing::Values(SamePath{"DotInThePath",
+                             [](const Bundle& bundle, Env&) {
+                               return bundle.supportFolder() / "." / "last.rdp";
+                             }},
+                    SamePath{"LinkedHome",
+                             [](const Bundle& bundle, Env& extra) {
+                               const fs::path linked = bundle.root() / "linked-home";
+                               fs::create_directory_symlink(bundle.home(), linked);
+                               extra["HOME"] = linked.string();
+                               return bundle.supportFolder() / "last.rdp";
+                             }},
+                    SamePath{"HardLink",
+                             [](const Bundle& bundle, Env&) {
+                               const fs::path other = bundle.root() / "work" / "office.rdp";
+                               fs::create_directories(other.parent_path());
+                               fs::create_hard_link(bundle.supportFolder() / "last.rdp", other);
+                               return other;
+                             }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Readable files reached through a link are read as usual.
+TEST(ReadThroughALink, EveryReaderFollowsALinkToAPlainFile) {
+  Bundle bundle(std::nullopt);
+  const fs::path elsewhere = bundle.root() / "elsewhere";
+  linkTo(bundle.root() / "work" / "office.rdp", elsewhere / "office.rdp", "linked\n");
+  linkTo(bundle.settingsFile(), elsewhere / "settings.json", R"({"Theme": "dark"})");
+  linkTo(bundle.root() / "Info.json", elsewhere / "Info.json", Bundle::defaultInfo());
+  linkTo(bundle.home() / ".config/user-dirs.dirs", elsewhere / "user-dirs.dirs",
+         "XDG_DOWNLOAD_DIR=\"$HOME/Fetched\"\n");
+  const Outcome run = bundle.run({(bundle.root() / "work" / "office.rdp").string()});
+  expectBoundedRun(run);
+  expectClientStarted(bundle, run, bundle.home() / "Fetched");
+  EXPECT_EQ(readFile(bundle.supportFolder() / "last.rdp"), "linked\n");
+  EXPECT_EQ(nlohmann::json::parse(readFile(bundle.settingsFile())).value("Theme", ""), "dark");
+}
+
+// ---- what the copy is ------------------------------------------------------
+
+TEST(Copy, IsOwnerOnlyWhateverTheUmaskAndTheOpenedFile) {
+  Bundle bundle;
+  const fs::path opened = bundle.root() / "work" / "office.rdp";
+  writeFile(opened, "password 51:b:0123\n");
+  fs::permissions(opened, fs::perms::owner_read | fs::perms::owner_write);
+  const Outcome run = bundle.run({opened.string()});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  struct stat info {};
+  ASSERT_EQ(stat((bundle.supportFolder() / "last.rdp").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  EXPECT_EQ(readFile(bundle.supportFolder() / "last.rdp"), "password 51:b:0123\n");
+}
+
+// A copy made into a support folder holds nothing but the copy afterwards,
+// and replaces a link at "last.rdp" rather than writing through it.
+TEST(Copy, LeavesNoTemporaryFileAndNeverWritesThroughALink) {
+  Bundle bundle;
+  const fs::path target = bundle.root() / "someone-elses.rdp";
+  writeFile(target, "not the launcher's\n");
+  fs::create_directories(bundle.supportFolder());
+  fs::create_symlink(target, bundle.supportFolder() / "last.rdp");
+  const fs::path opened = bundle.root() / "work" / "office.rdp";
+  writeFile(opened, "opened\n");
+  const Outcome run = bundle.run({opened.string()});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(readFile(target), "not the launcher's\n");
+  EXPECT_EQ(readFile(bundle.supportFolder() / "last.rdp"), "opened\n");
+  EXPECT_EQ(entriesOf(bundle.supportFolder()), (std::vector<std::string>{"freerdp", "last.rdp"}));
+}
+
+// Killed at any moment of a long copy, the launcher leaves no half-made file
+// behind, and "last.rdp" is either the old copy or the new one whole.
+TEST(Copy, AKillDuringTheCopyLeavesNoTemporaryFile) {
+  Bundle bundle;
+  const fs::path copy = bundle.supportFolder() / "last.rdp";
+  const fs::path opened = bundle.root() / "work" / "large.rdp";
+  const std::string large(200 * 1024 * 1024, 'x');
+  writeFile(opened, large);
+  for (int delayMs = 0; delayMs <= 400; delayMs += 25) {
+    SCOPED_TRACE("killed after " + std::to_string(delayMs) + " ms");
+    writeFile(copy, "old\n");
+    {
+      Spawned launcher(bundle.launcher().string(), {opened.string()}, bundle.environment());
+      std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+      kill(launcher.pid(), SIGKILL);
+      launcher.wait(seconds(20));
+    }
+    for (const auto& name : entriesOf(bundle.supportFolder())) {
+      EXPECT_TRUE(name == "last.rdp" || name == "freerdp") << name;
+    }
+    std::error_code missing;
+    const auto size = fs::file_size(copy, missing);
+    EXPECT_FALSE(missing) << "last.rdp is gone";
+    EXPECT_TRUE(missing || size == 4 || size == large.size()) << size;
+    bundle.forgetClientRecord();
+  }
+}
+
+}  // namespace
+}  // namespace kestrune::harness
