@@ -5,31 +5,13 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/descriptor.hpp"
 #include "platform/descriptor_io.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
 
 namespace kestrune::platform {
 namespace {
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  bool close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
 
 // `durable`: the bytes reach the disk before the rename, so that a crash
 // leaves the old file or the new one, never an empty one.
