@@ -16,6 +16,7 @@
 #include "client/posix.hpp"
 #include "platform/client_contract.hpp"
 #include "platform/descriptor.hpp"
+#include "platform/descriptor_io.hpp"
 
 namespace kestrune::client {
 namespace {
@@ -23,6 +24,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kNotStarted = kNoClientStatus << 8;  // the wait status of an exit with 127
+// The most the argument list may hold; the launcher's holds at most 60000
+// bytes.
+constexpr std::size_t kListLimit = 1 << 20;
 // How often the client's connection is looked at while it runs.
 constexpr std::chrono::milliseconds kWatchInterval{200};
 
@@ -81,10 +85,11 @@ int adapt(const std::vector<std::string>& argv) {
     std::fputs(usageText().c_str(), stderr);
     return 2;
   }
-  const auto bytes = readAll(*fd);
+  errno = 0;
+  const auto bytes = platform::readAll(*fd, kListLimit);
   if (!bytes) {
     complain("cannot read the argument list from descriptor " + std::to_string(*fd) + ": " +
-             std::strerror(errno));
+             (errno != 0 ? std::strerror(errno) : "more than 1 MiB"));
     return 2;
   }
   ::close(*fd);

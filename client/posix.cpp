@@ -50,18 +50,6 @@ bool endsWithin(int pidfd, std::chrono::milliseconds interval) {
 
 }  // namespace
 
-std::optional<std::string> readAll(int fd) {
-  std::string bytes;
-  char chunk[16384];
-  for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n == 0) return bytes;
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
-    bytes.append(chunk, static_cast<std::size_t>(n));
-  }
-}
-
 bool isExecutableFile(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&

@@ -9,9 +9,6 @@
 
 namespace kestrune::client {
 
-// All bytes from `fd` up to the end of the data; nothing on a read error.
-std::optional<std::string> readAll(int fd);
-
 // Whether `path` is a regular file that this process may execute.
 bool isExecutableFile(const std::string& path);
 

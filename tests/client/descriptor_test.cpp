@@ -44,7 +44,11 @@ TEST(Descriptor, ClosesWhatItOwnsOnce) {
   fd = ends[0];
   { EXPECT_EQ(Descriptor(fd).release(), fd); }
   EXPECT_TRUE(isOpen(fd));
-  ::close(fd);
+  Descriptor closing(fd);
+  EXPECT_TRUE(closing.close());
+  EXPECT_FALSE(isOpen(fd));
+  EXPECT_FALSE(closing.valid());
+  EXPECT_FALSE(closing.close()) << "nothing left to close";
 }
 
 // The bytes wait in the pipe with no reader; the reader then gets them all
