@@ -3,6 +3,7 @@
 // them; the exit status, a signal, a missing program and an output past its
 // limit each come back as such.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,6 +68,23 @@ TEST(RunHelper, TellsHowTheProgramEnded) {
   const HelperRun exact = shell("head -c 4096 /dev/zero", "", 4096);
   EXPECT_FALSE(exact.outputCut);
   EXPECT_EQ(exact.output.size(), 4096u);
+}
+
+// A launcher started with SIGCHLD ignored still learns how its helper
+// ended, and hands the ignored signal on as it found it.
+TEST(RunHelper, LearnsTheEndWithChildSignalsIgnored) {
+  const pid_t child = fork();
+  if (child == 0) {
+    signal(SIGCHLD, SIG_IGN);
+    const HelperRun run = shell("exit 7", "");
+    struct sigaction after {};
+    sigaction(SIGCHLD, nullptr, &after);
+    _exit(run.exitStatus == 7 ? (after.sa_handler == SIG_IGN ? 0 : 2) : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the status was lost; 2: SIGCHLD is no longer ignored";
 }
 
 TEST(ReplaceProcessFed, TheProgramReadsTheInputAsItsOwn) {
