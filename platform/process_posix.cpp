@@ -57,8 +57,34 @@ std::optional<FedPipe> pipeFedWith(const std::string& bytes) {
   return FedPipe{readEnd, writer};
 }
 
-void awaitEnd(pid_t pid, int* status) {
-  while (::waitpid(pid, status, 0) < 0 && errno == EINTR) {
+// While it lives, children can be waited for: a process started with
+// SIGCHLD ignored has its children reaped by the kernel, and their exit
+// statuses are lost. What was there is put back, so that the RDP client
+// inherits it.
+class ChildrenAwaited {
+ public:
+  ChildrenAwaited() {
+    struct sigaction waitable {};
+    waitable.sa_handler = SIG_DFL;
+    sigemptyset(&waitable.sa_mask);
+    restore_ = ::sigaction(SIGCHLD, &waitable, &saved_) == 0;
+  }
+  ~ChildrenAwaited() {
+    if (restore_) ::sigaction(SIGCHLD, &saved_, nullptr);
+  }
+  ChildrenAwaited(const ChildrenAwaited&) = delete;
+  ChildrenAwaited& operator=(const ChildrenAwaited&) = delete;
+
+ private:
+  struct sigaction saved_ {};
+  bool restore_ = false;
+};
+
+// False when the end cannot be learnt.
+bool awaitEnd(pid_t pid, int* status) {
+  for (;;) {
+    if (::waitpid(pid, status, 0) == pid) return true;
+    if (errno != EINTR) return false;
   }
 }
 
@@ -93,6 +119,7 @@ std::vector<std::string> ownCommandLine() {
 HelperRun runHelper(const std::string& path, const std::vector<std::string>& argv,
                     const std::string& input, std::optional<std::size_t> outputLimit) {
   HelperRun run;
+  const ChildrenAwaited awaited;
   const auto fed = pipeFedWith(input);
   if (!fed) return run;
   int output[2] = {-1, -1};
@@ -118,9 +145,8 @@ HelperRun runHelper(const std::string& path, const std::vector<std::string>& arg
   }
   if (output[0] >= 0) ::close(output[0]);
   int status = 0;
-  if (run.started) {
-    awaitEnd(child, &status);
-    if (WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
+  if (run.started && awaitEnd(child, &status) && WIFEXITED(status)) {
+    run.exitStatus = WEXITSTATUS(status);
   }
   if (fed->writer > 0) {
     if (!run.started) ::kill(fed->writer, SIGKILL);

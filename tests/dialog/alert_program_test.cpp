@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 class AlertProgram : public testing::Test {
  protected:
   void SetUp() override {
-    if (const std::string reason = xvfbSkipReason(); !reason.empty()) GTEST_SKIP() << reason;
+    if (const auto reason = xvfbSkipReason(); !reason.empty()) GTEST_SKIP() << reason;
     if (access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed";
     display_.emplace();
     if (display_->name().empty()) GTEST_SKIP() << "could not start an Xvfb of the test's own";
