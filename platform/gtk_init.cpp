@@ -52,6 +52,11 @@ bool initialiseToolkit() {
   // makes that folder in the user's home.
   gdk_set_allowed_backends("wayland,x11");
   if (!gdk_init_check(nullptr, nullptr)) return false;
+  // The windows belong to the launcher: its name is their class and
+  // application id. Named only now, after the display is open: GDK makes
+  // the class from the name each time it parses its arguments (again in
+  // gtk_init_check) and drops the copy it made before.
+  g_set_prgname("kestrune");
   // With no session bus and no accessibility bus on the display, no
   // assistive technology can be listening; the accessibility bridge would
   // only look for a bus (and try to start one), so it stays off.
