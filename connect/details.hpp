@@ -19,7 +19,7 @@ struct Details {
   std::string host;
   std::string username;
   std::string password;
-  int port = 0;  // 1 to 65535, as checkDetails sets it
+  int port = 0;                     // 1 to 65535, as checkDetails sets it
   std::optional<std::string> name;  // only a name fit for the window title
 };
 
