@@ -158,11 +158,9 @@ class SmallPipe : public testing::Test {
     if (pipeUserPagesSoft() <= 0) GTEST_SKIP() << "the kernel sets no soft limit on pipe pages";
     // A user id of this test alone, so that no other process shares its
     // pipe accounting.
-    user_ = 40000 + static_cast<uid_t>(getpid() % 20000);
-    for (const auto& entry : fs::recursive_directory_iterator(bundle_.root())) {
-      ASSERT_EQ(lchown(entry.path().c_str(), user_, user_), 0) << entry.path();
-    }
-    ASSERT_EQ(lchown(bundle_.root().c_str(), user_, user_), 0);
+    const auto user = bundle_.giveToOwnUser();
+    ASSERT_TRUE(user) << "could not hand the bundle to a user of its own";
+    user_ = *user;
     hog_.emplace(user_);
     if (!hog_->ready()) GTEST_SKIP() << "could not bring a user over the pipe page limit";
   }

@@ -271,6 +271,15 @@ Outcome Bundle::runWith(const std::vector<std::string>& args, const RunOptions& 
   return runProgram(launcher().string(), args, environment(options.extra), options);
 }
 
+std::optional<unsigned> Bundle::giveToOwnUser() const {
+  const auto user = static_cast<uid_t>(40000 + getpid() % 20000);
+  for (const auto& entry : fs::recursive_directory_iterator(root())) {
+    if (lchown(entry.path().c_str(), user, user) != 0) return std::nullopt;
+  }
+  if (lchown(root().c_str(), user, user) != 0) return std::nullopt;
+  return user;
+}
+
 std::optional<ClientRecord> Bundle::clientRecord() const {
   return clientRecordIn(root() / "record");
 }

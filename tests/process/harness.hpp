@@ -128,6 +128,10 @@ class Bundle {
   // `run` with a working folder or user of the options' choosing.
   Outcome runWith(const std::vector<std::string>& args, const RunOptions& options) const;
 
+  // Hands the whole bundle to a user id of this test process alone, which no
+  // other process shares (needs root); nothing when a change of owner fails.
+  std::optional<unsigned> giveToOwnUser() const;
+
   // What the stand-in client recorded, if it ran.
   std::optional<ClientRecord> clientRecord() const;
   void forgetClientRecord() const;

@@ -76,12 +76,7 @@ RunOptions runnerFor(const Hostile& row, const Bundle& bundle) {
   RunOptions options;
   options.timeout = seconds(20);
   if (std::string(row.name) != "Unreadable" || geteuid() != 0) return options;
-  const uid_t user = 40000 + static_cast<uid_t>(getpid() % 20000);
-  for (const auto& entry : fs::recursive_directory_iterator(bundle.root())) {
-    lchown(entry.path().c_str(), user, user);
-  }
-  lchown(bundle.root().c_str(), user, user);
-  options.user = user;
+  options.user = bundle.giveToOwnUser();
   return options;
 }
 
