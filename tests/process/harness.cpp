@@ -112,6 +112,16 @@ std::string headlessAlert(const std::string& body) {
   return expected::kAlertTitle + "\n" + body + "\n";
 }
 
+void giveTo(const fs::path& folder, unsigned user) {
+  auto give = [user](const fs::path& path) {
+    if (lchown(path.c_str(), user, user) != 0) {
+      throw std::runtime_error("cannot give " + path.string() + " to another user");
+    }
+  };
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) give(entry.path());
+  give(folder);
+}
+
 Outcome runProgram(const std::string& program, const std::vector<std::string>& args, const Env& env,
                    std::chrono::milliseconds timeout) {
   RunOptions options;

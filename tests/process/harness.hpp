@@ -99,6 +99,10 @@ class Spawned {
   std::chrono::steady_clock::time_point start_;
 };
 
+// Gives `folder` and everything in it to `user` (its group too); throws when
+// that fails.
+void giveTo(const fs::path& folder, unsigned user);
+
 // Writes `bytes` to `path`, creating its folder.
 void writeFile(const fs::path& path, const std::string& bytes);
 std::string readFile(const fs::path& path);

@@ -77,10 +77,7 @@ RunOptions runnerFor(const Hostile& row, const Bundle& bundle) {
   options.timeout = seconds(20);
   if (std::string(row.name) != "Unreadable" || geteuid() != 0) return options;
   const uid_t user = 40000 + static_cast<uid_t>(getpid() % 20000);
-  for (const auto& entry : fs::recursive_directory_iterator(bundle.root())) {
-    lchown(entry.path().c_str(), user, user);
-  }
-  lchown(bundle.root().c_str(), user, user);
+  giveTo(bundle.root(), user);
   options.user = user;
   return options;
 }

@@ -92,10 +92,7 @@ TEST_P(NoSafeHome, FileRoadEndsInTheStartAlert) {
   Bundle bundle;
   const uid_t user = 40000 + static_cast<uid_t>(getpid() % 20000);
   ASSERT_EQ(getpwuid(user), nullptr);
-  for (const auto& entry : fs::recursive_directory_iterator(bundle.root())) {
-    lchown(entry.path().c_str(), user, user);
-  }
-  lchown(bundle.root().c_str(), user, user);
+  giveTo(bundle.root(), user);
   RunOptions options;
   options.extra = homeOf(GetParam());
   options.cwd = bundle.root();
