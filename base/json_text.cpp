@@ -1,6 +1,7 @@
 #include "base/json_text.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 namespace kestrune::base {
 namespace {
@@ -67,7 +68,14 @@ std::optional<json> parseJsonMembers(std::string_view text,
         return true;
     }
   };
-  return objectFrom(json::parse(text, keep, false));
+  auto object = objectFrom(json::parse(text, keep, false));
+  // A member whose value was dropped stays behind as a discarded value.
+  if (object) {
+    for (auto member = object->begin(); member != object->end();) {
+      member = member->is_discarded() ? object->erase(member) : std::next(member);
+    }
+  }
+  return object;
 }
 
 }  // namespace kestrune::base

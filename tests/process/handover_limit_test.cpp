@@ -158,9 +158,7 @@ class SmallPipe : public testing::Test {
     if (pipeUserPagesSoft() <= 0) GTEST_SKIP() << "the kernel sets no soft limit on pipe pages";
     // A user id of this test alone, so that no other process shares its
     // pipe accounting.
-    const auto user = bundle_.giveToOwnUser();
-    ASSERT_TRUE(user) << "could not hand the bundle to a user of its own";
-    user_ = *user;
+    user_ = bundle_.giveToOwnUser();
     hog_.emplace(user_);
     if (!hog_->ready()) GTEST_SKIP() << "could not bring a user over the pipe page limit";
   }

@@ -112,6 +112,16 @@ std::string headlessAlert(const std::string& body) {
   return expected::kAlertTitle + "\n" + body + "\n";
 }
 
+void giveTo(const fs::path& folder, unsigned user) {
+  auto give = [user](const fs::path& path) {
+    if (lchown(path.c_str(), user, user) != 0) {
+      throw std::runtime_error("cannot give " + path.string() + " to another user");
+    }
+  };
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) give(entry.path());
+  give(folder);
+}
+
 Outcome runProgram(const std::string& program, const std::vector<std::string>& args, const Env& env,
                    std::chrono::milliseconds timeout) {
   RunOptions options;
@@ -271,12 +281,9 @@ Outcome Bundle::runWith(const std::vector<std::string>& args, const RunOptions& 
   return runProgram(launcher().string(), args, environment(options.extra), options);
 }
 
-std::optional<unsigned> Bundle::giveToOwnUser() const {
-  const auto user = static_cast<uid_t>(40000 + getpid() % 20000);
-  for (const auto& entry : fs::recursive_directory_iterator(root())) {
-    if (lchown(entry.path().c_str(), user, user) != 0) return std::nullopt;
-  }
-  if (lchown(root().c_str(), user, user) != 0) return std::nullopt;
+unsigned Bundle::giveToOwnUser() const {
+  const auto user = static_cast<unsigned>(40000 + getpid() % 20000);
+  giveTo(root(), user);
   return user;
 }
 

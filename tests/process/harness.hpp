@@ -99,6 +99,10 @@ class Spawned {
   std::chrono::steady_clock::time_point start_;
 };
 
+// Gives `folder` and everything in it to `user` (its group too); throws when
+// that fails.
+void giveTo(const fs::path& folder, unsigned user);
+
 // Writes `bytes` to `path`, creating its folder.
 void writeFile(const fs::path& path, const std::string& bytes);
 std::string readFile(const fs::path& path);
@@ -129,8 +133,9 @@ class Bundle {
   Outcome runWith(const std::vector<std::string>& args, const RunOptions& options) const;
 
   // Hands the whole bundle to a user id of this test process alone, which no
-  // other process shares (needs root); nothing when a change of owner fails.
-  std::optional<unsigned> giveToOwnUser() const;
+  // other process shares (needs root), and answers it; throws when a change
+  // of owner fails.
+  unsigned giveToOwnUser() const;
 
   // What the stand-in client recorded, if it ran.
   std::optional<ClientRecord> clientRecord() const;

@@ -76,7 +76,8 @@ RunOptions runnerFor(const Hostile& row, const Bundle& bundle) {
   RunOptions options;
   options.timeout = seconds(20);
   if (std::string(row.name) != "Unreadable" || geteuid() != 0) return options;
-  options.user = bundle.giveToOwnUser();
+  const uid_t user = bundle.giveToOwnUser();
+  options.user = user;
   return options;
 }
 

@@ -90,9 +90,9 @@ class NoSafeHome : public testing::TestWithParam<OddHome> {};
 TEST_P(NoSafeHome, FileRoadEndsInTheStartAlert) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run the launcher as a user of its own";
   Bundle bundle;
-  const auto user = bundle.giveToOwnUser();
-  ASSERT_TRUE(user) << "could not hand the bundle to a user of its own";
-  ASSERT_EQ(getpwuid(*user), nullptr);
+  const uid_t user = 40000 + static_cast<uid_t>(getpid() % 20000);
+  ASSERT_EQ(getpwuid(user), nullptr);
+  giveTo(bundle.root(), user);
   RunOptions options;
   options.extra = homeOf(GetParam());
   options.cwd = bundle.root();

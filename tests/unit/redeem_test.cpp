@@ -127,5 +127,28 @@ TEST(JudgeAnswer, FirstApplicableRuleDecides) {
   }
 }
 
+// Only the members anything reads are kept, and only where they hold no
+// object or array: nothing else of an answer costs memory, and what the
+// details see is the same.
+TEST(JudgeAnswer, KeepsOnlyTheScalarMembersThatAreRead) {
+  const std::string body =
+      R"({"host":"h","port":[[[]]],"name":{"a":1},"extra":[1,2,3],"padding":"x",)"
+      R"("username":"u","password":"p","error":["e"]})";
+  const Verdict verdict = judgeAnswer({false, body, 200});
+  ASSERT_TRUE(std::holds_alternative<json>(verdict));
+  EXPECT_EQ(std::get<json>(verdict), (json{{"host", "h"}, {"username", "u"}, {"password", "p"}}));
+}
+
+// An answer nested deeper than 512 levels is no answer; 512 levels are.
+TEST(JudgeAnswer, NestingDeeperThan512LevelsIsNoJson) {
+  for (const int depth : {2, 512, 513, 100000}) {
+    SCOPED_TRACE(depth);
+    const std::string inner = std::string(depth - 1, '[') + std::string(depth - 1, ']');
+    const Verdict verdict = judgeAnswer({false, R"({"error":"deep","a":)" + inner + "}", 400});
+    ASSERT_TRUE(std::holds_alternative<Alert>(verdict));
+    EXPECT_EQ(std::get<Alert>(verdict).text, depth <= 512 ? "deep" : kContent);
+  }
+}
+
 }  // namespace
 }  // namespace kestrune::connect
