@@ -5,20 +5,26 @@
 
 # Starts Xvfb on a free display; sets the variable named by $1 to the display
 # (":N") and the one named by $2 to its process id; $3 is the screen size.
-# Tries a few display numbers, and waits until the server answers. It never
-# resets when its last client goes, so that the next one always gets in.
+# Xvfb picks the display itself (-displayfd), so servers started side by
+# side never race for a number; a few tries, each waiting until the server
+# answers. It never resets when its last client goes, so that the next one
+# always gets in.
 start_xvfb() {
   local -n display_out=$1 pid_out=$2
-  local n tries start
-  for tries in $(seq 10); do
-    n=$((200 + RANDOM % 700))
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -noreset -nolisten tcp -screen 0 "${3:-1280x800x24}" > /dev/null 2>&1 &
+  local tries start number log
+  number=$(mktemp "${TMPDIR:-/tmp}/kestrune-xvfb-XXXXXX") || return 1
+  log=$number.log
+  for tries in 1 2 3; do
+    : > "$number"
+    Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "${3:-1280x800x24}" \
+      3> "$number" > "$log" 2>&1 &
     pid_out=$!
     start=$SECONDS
     while kill -0 "$pid_out" 2> /dev/null && [ $((SECONDS - start)) -lt 10 ]; do
-      if DISPLAY=":$n" xdotool getdisplaygeometry > /dev/null 2>&1; then
-        display_out=":$n"
+      if [ -s "$number" ] && DISPLAY=":$(tr -dc 0-9 < "$number")" \
+        xdotool getdisplaygeometry > /dev/null 2>&1; then
+        display_out=":$(tr -dc 0-9 < "$number")"
+        rm -f "$number" "$log"
         return 0
       fi
       sleep 0.1
@@ -26,7 +32,9 @@ start_xvfb() {
     kill "$pid_out" 2> /dev/null
     wait "$pid_out" 2> /dev/null
   done
-  echo "Xvfb did not start" >&2
+  echo "Xvfb did not start:" >&2
+  tail -n 5 "$log" >&2
+  rm -f "$number" "$log"
   return 1
 }
 
