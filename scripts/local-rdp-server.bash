@@ -5,32 +5,36 @@
 
 # Starts Xvfb on a free display; sets the variable named by $1 to the display
 # (":N") and the one named by $2 to its process id; $3 is the screen size.
-# Xvfb picks the display itself (-displayfd), so that servers started at the
-# same time never race for a number, and says it when it is ready to answer.
-# It never resets when its last client goes, so that the next one always
-# gets in.
+# Xvfb picks the display itself (-displayfd), so servers started side by
+# side never race for a number; a few tries, each waiting until the server
+# answers. It never resets when its last client goes, so that the next one
+# always gets in.
 start_xvfb() {
   local -n display_out=$1 pid_out=$2
-  local said number start
-  said=$(mktemp) || return 1
-  Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "${3:-1280x800x24}" 3> "$said" \
-    > /dev/null 2>&1 &
-  pid_out=$!
-  start=$SECONDS
-  while kill -0 "$pid_out" 2> /dev/null && [ $((SECONDS - start)) -lt 30 ]; do
-    # A whole line only: the number is written once the server is up.
-    if IFS= read -r number < "$said" && [ -n "$number" ] &&
-      DISPLAY=":$number" xdotool getdisplaygeometry > /dev/null 2>&1; then
-      rm -f "$said"
-      display_out=":$number"
-      return 0
-    fi
-    sleep 0.1
+  local tries start number log
+  number=$(mktemp "${TMPDIR:-/tmp}/kestrune-xvfb-XXXXXX") || return 1
+  log=$number.log
+  for tries in 1 2 3; do
+    : > "$number"
+    Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "${3:-1280x800x24}" \
+      3> "$number" > "$log" 2>&1 &
+    pid_out=$!
+    start=$SECONDS
+    while kill -0 "$pid_out" 2> /dev/null && [ $((SECONDS - start)) -lt 10 ]; do
+      if [ -s "$number" ] && DISPLAY=":$(tr -dc 0-9 < "$number")" \
+        xdotool getdisplaygeometry > /dev/null 2>&1; then
+        display_out=":$(tr -dc 0-9 < "$number")"
+        rm -f "$number" "$log"
+        return 0
+      fi
+      sleep 0.1
+    done
+    kill "$pid_out" 2> /dev/null
+    wait "$pid_out" 2> /dev/null
   done
-  rm -f "$said"
-  kill "$pid_out" 2> /dev/null
-  wait "$pid_out" 2> /dev/null
-  echo "Xvfb did not start" >&2
+  echo "Xvfb did not start:" >&2
+  tail -n 5 "$log" >&2
+  rm -f "$number" "$log"
   return 1
 }
 
