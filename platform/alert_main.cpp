@@ -10,8 +10,6 @@
 //
 // When no display can be opened the dialog goes to standard error and takes
 // its default button, as it would in the launcher.
-#include <glib.h>
-
 #include <cstdio>
 #include <exception>
 #include <string_view>
@@ -34,9 +32,6 @@ int show(bool fatal) {
     std::fprintf(stderr, "kestrune-alert: no dialog on standard input\n");
     return fatal ? 1 : kDismissed;
   }
-  // The windows belong to the launcher: its name is their class and
-  // application id.
-  g_set_prgname("kestrune");
   const DialogBackend& backend = gtkDialogs.available() ? gtkDialogs : stderrDialogs;
   const int answer = backend.run(*dialog);
   if (fatal) return 1;

@@ -48,6 +48,11 @@ bool initialiseToolkit() {
   // disabled, which loads the whole GL stack; a dialog draws nothing with GL.
   setenv("GDK_GL", "disable", 1);
   if (!gdk_init_check(nullptr, nullptr)) return false;
+  // The windows belong to the launcher: its name is their class and their
+  // application id. Set only now: GDK copies the name into the class when
+  // it starts, once here and once more in gtk_init_check, and would lose
+  // the first copy.
+  g_set_prgname("kestrune");
   // With no session bus and no accessibility bus on the display, no
   // assistive technology can be listening; the accessibility bridge would
   // only look for a bus (and try to start one), so it stays off.
