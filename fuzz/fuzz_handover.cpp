@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "fuzz/property.hpp"
-#include "platform/client_contract.hpp"
 #include "launch/fixed_args.hpp"
 #include "launch/handover.hpp"
+#include "platform/client_contract.hpp"
 
 namespace kestrune::fuzz {
 namespace {
@@ -53,8 +53,9 @@ std::vector<std::string> checkFixedArgs(FuzzedDataProvider& input) {
   if (input.ConsumeBool()) folder = input.ConsumeRandomLengthString(300);
   if (folder) {
     require(launch::isShareablePath(*folder) ==
-                (folder->find(',') == std::string::npos && !hasNewline(*folder)),
-            "a path is shareable exactly when it holds no comma and no newline");
+                (folder->starts_with('/') && folder->find(',') == std::string::npos &&
+                 !hasNewline(*folder)),
+            "a path is shareable exactly when it is absolute and holds no comma and no newline");
   }
   const bool shared = folder && launch::isShareablePath(*folder);
   const auto fixed = launch::fixedArgsFor(height, shared ? folder : std::nullopt);

@@ -205,7 +205,8 @@ void checkOpenEvent(const std::vector<std::string>& arguments) {
       require(item.text == expected, "a plain path is made absolute against the working folder");
     } else if (item.kind == connect::OpenItem::Kind::File) {
       require(lower(argument.substr(0, *scheme)) == "file", "only a file address is a file");
-      require(startsWith(item.text, "/"), "a file address gives an absolute path");
+      require(item.text.empty() || startsWith(item.text, "/"),
+              "a file address gives an absolute path, or none when it names no local path");
     } else {
       require(item.text == argument, "a link is passed on as written");
       checkLink(item.text);
