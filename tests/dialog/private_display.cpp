@@ -27,9 +27,12 @@ PrivateDisplay::PrivateDisplay() {
     const int null = open("/dev/null", O_RDWR);
     dup2(null, 1);
     dup2(null, 2);
-    // Xvfb writes the number of the display it took to the descriptor.
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
-           "tcp", static_cast<char*>(nullptr));
+    // Xvfb writes the number of the display it took to the descriptor. It
+    // never resets when its last client goes, as a desktop's server that
+    // always has clients never does: a reset between the launcher's look at
+    // the display and its alert program's start would refuse the alert.
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-screen", "0", screen.c_str(),
+           "-nolisten", "tcp", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(ends[1]);
