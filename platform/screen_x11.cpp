@@ -1,10 +1,17 @@
 // The X11 backend of the screen seam: the monitor that RandR marks primary,
 // else the first, as the toolkit counts them.
+#include <netdb.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
 
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include "platform/screen.hpp"
 
@@ -107,9 +114,58 @@ std::optional<Frame> mainMonitor(xcb_connection_t* connection, const xcb_screen_
   return frameOf(0, 0, screen.width_in_pixels, screen.height_in_pixels);
 }
 
+// A stream socket connected to `address`, closed again.
+bool answers(const sockaddr* address, socklen_t length) {
+  const int fd = ::socket(address->sa_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const bool connected = ::connect(fd, address, length) == 0;
+  ::close(fd);
+  return connected;
+}
+
+bool unixSocketAnswers(const std::string& path, bool abstract) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::size_t offset = abstract ? 1 : 0;
+  if (path.size() + offset >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path + offset, path.data(), path.size());
+  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset +
+                                             path.size() + (abstract ? 0 : 1));
+  return answers(reinterpret_cast<const sockaddr*>(&address), length);
+}
+
+bool tcpPortAnswers(const std::string& host, int port) {
+  addrinfo hints{};
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return false;
+  bool connected = false;
+  for (const addrinfo* at = found; at != nullptr && !connected; at = at->ai_next) {
+    connected = answers(at->ai_addr, at->ai_addrlen);
+  }
+  ::freeaddrinfo(found);
+  return connected;
+}
+
+// The server's socket takes a connection. No X connection is set up: an X
+// server with no client resets when its last client leaves and refuses
+// connections meanwhile, so a probe that became a client and left would
+// make the alert program's own connection fail.
 bool x11Reachable() {
-  int number = 0;
-  return connect(&number) != nullptr;
+  char* host = nullptr;
+  int display = 0;
+  int screen = 0;
+  if (xcb_parse_display(nullptr, &host, &display, &screen) == 0) return false;
+  const std::string name = host != nullptr ? host : "";
+  std::free(host);
+  if (!name.empty() && name.front() == '/') return unixSocketAnswers(name, false);
+  if (name.empty() || name == "unix") {
+    // The socket file first: an abstract socket is not seen from another
+    // network namespace.
+    const std::string path = "/tmp/.X11-unix/X" + std::to_string(display);
+    return unixSocketAnswers(path, false) || unixSocketAnswers(path, true);
+  }
+  return tcpPortAnswers(name, 6000 + display);
 }
 
 ScreenAnswer x11Ask() {
