@@ -245,8 +245,12 @@ TEST_P(CostlyAnswers, AreJudgedInBoundedMemory) {
   harness::writeFile(body, GetParam().body);
   ApiServer api({"--status", GetParam().status, "--body-file", body.string()});
   const Bundle bundle = bundleFor(api.base());
-  const Outcome run = bundle.run({linkFor(token(20))}, {}, seconds(60));
+  harness::RunOptions options;
+  options.timeout = seconds(60);
+  options.measureMemory = true;
+  const Outcome run = bundle.runWith({linkFor(token(20))}, options);
   EXPECT_LE(run.elapsed, seconds(10));
+  EXPECT_GT(run.maxRssKb, 0) << "no memory figure";
   EXPECT_LT(run.maxRssKb, 150 * 1024);
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.err, headlessAlert(GetParam().alert));

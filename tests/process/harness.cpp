@@ -5,7 +5,6 @@
 #include <linux/close_range.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -134,7 +133,18 @@ Outcome runProgram(const std::string& program, const std::vector<std::string>& a
   int out[2];
   int err[2];
   if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  ExecVectors vectors(program, args, env);
+  // A child forked from the test counts the test's own pages as resident, so
+  // memory is measured by a small program that starts the one under test.
+  std::optional<TempDir> probeDir;
+  std::vector<std::string> probeArgs;
+  if (options.measureMemory) {
+    probeDir.emplace();
+    fs::permissions(probeDir->path(), fs::perms::all);
+    probeArgs = {(probeDir->path() / "rss").string(), program};
+    probeArgs.insert(probeArgs.end(), args.begin(), args.end());
+  }
+  ExecVectors vectors(options.measureMemory ? KESTRUNE_RSS_PROBE : program,
+                      options.measureMemory ? probeArgs : args, env);
   const pid_t child = fork();
   if (child == 0) {
     placeAt(out[1], 1);
@@ -159,12 +169,13 @@ Outcome runProgram(const std::string& program, const std::vector<std::string>& a
   close(err[0]);
   if (run.timedOut) kill(-child, SIGKILL);
   int status = 0;
-  // The kernel keeps the largest resident size across execve, so this covers
-  // the launcher and the client that replaced it.
-  struct rusage usage {};
-  wait4(child, &status, 0, &usage);
-  run.maxRssKb = usage.ru_maxrss;
+  waitpid(child, &status, 0);
   if (!run.timedOut && WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
+  // The kernel keeps the largest resident size across execve, so the figure
+  // covers the launcher and the client that replaced it.
+  if (probeDir && fs::exists(probeDir->path() / "rss")) {
+    run.maxRssKb = std::stol(readFile(probeDir->path() / "rss"));
+  }
   return run;
 }
 

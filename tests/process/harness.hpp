@@ -36,7 +36,9 @@ struct Outcome {
   std::string out;
   std::string err;
   std::chrono::milliseconds elapsed{0};  // from the start to the end of the output
-  long maxRssKb = 0;  // the largest resident size of the program and what it ran in its place
+  // With RunOptions::measureMemory: the largest resident size of the program
+  // and of what it ran in its place.
+  long maxRssKb = 0;
 };
 
 // How a program is run, beyond its arguments and environment.
@@ -45,6 +47,7 @@ struct RunOptions {
   std::optional<fs::path> cwd;   // the working folder; the test's own when unset
   std::optional<unsigned> user;  // run under this user and group id (needs root)
   std::chrono::milliseconds timeout = std::chrono::seconds(30);
+  bool measureMemory = false;  // fills Outcome::maxRssKb
 };
 
 // What the stand-in client saw.

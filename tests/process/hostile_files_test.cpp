@@ -75,6 +75,7 @@ const std::vector<Hostile> kHostiles{
 RunOptions runnerFor(const Hostile& row, const Bundle& bundle) {
   RunOptions options;
   options.timeout = seconds(20);
+  options.measureMemory = true;
   if (std::string(row.name) != "Unreadable" || geteuid() != 0) return options;
   const uid_t user = bundle.giveToOwnUser();
   options.user = user;
@@ -84,6 +85,7 @@ RunOptions runnerFor(const Hostile& row, const Bundle& bundle) {
 void expectBoundedRun(const Outcome& run) {
   EXPECT_FALSE(run.timedOut) << "the launcher hung";
   EXPECT_LT(run.elapsed, seconds(10));
+  EXPECT_GT(run.maxRssKb, 0) << "no memory figure";
   EXPECT_LT(run.maxRssKb, kMemoryBoundKb) << "resident size grew with the file";
 }
 
@@ -221,7 +223,11 @@ TEST_P(CopyThroughAnotherPath, IsLeftAsItIs) {
   ASSERT_EQ(stat(copy.c_str(), &before), 0);
   Env extra;
   const fs::path opened = GetParam().opened(bundle, extra);
-  const Outcome run = bundle.run({opened.string()}, extra, seconds(20));
+  RunOptions options;
+  options.extra = extra;
+  options.timeout = seconds(20);
+  options.measureMemory = true;
+  const Outcome run = bundle.runWith({opened.string()}, options);
   expectBoundedRun(run);
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   struct stat after {};
@@ -266,7 +272,9 @@ TEST(ReadThroughALink, EveryReaderFollowsALinkToAPlainFile) {
   linkTo(bundle.root() / "Info.json", elsewhere / "Info.json", Bundle::defaultInfo());
   linkTo(bundle.home() / ".config/user-dirs.dirs", elsewhere / "user-dirs.dirs",
          "XDG_DOWNLOAD_DIR=\"$HOME/Fetched\"\n");
-  const Outcome run = bundle.run({(bundle.root() / "work" / "office.rdp").string()});
+  RunOptions options;
+  options.measureMemory = true;
+  const Outcome run = bundle.runWith({(bundle.root() / "work" / "office.rdp").string()}, options);
   expectBoundedRun(run);
   expectClientStarted(bundle, run, bundle.home() / "Fetched");
   EXPECT_EQ(readFile(bundle.supportFolder() / "last.rdp"), "linked\n");
