@@ -208,6 +208,7 @@ void checkOpenEvent(const std::vector<std::string>& arguments) {
       require(item.text.empty() || startsWith(item.text, "/"),
               "a file address gives an absolute path, or none when it names no local path");
     } else {
+      require(lower(argument.substr(0, *scheme)) != "file", "every file address is a file");
       require(item.text == argument, "a link is passed on as written");
       checkLink(item.text);
     }
