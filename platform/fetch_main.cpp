@@ -24,7 +24,10 @@ int main() {
       std::fprintf(stderr, "kestrune-fetch: no request on standard input\n");
       return 2;
     }
-    return writeAll(1, answerMessage(postJson(*request))) ? 0 : 1;
+    const HttpAnswer answer = postJson(*request);
+    const bool written = writeAll(1, answerMessageHead(answer)) &&
+                         (answer.failed || !answer.body || writeAll(1, *answer.body));
+    return written ? 0 : 1;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "kestrune-fetch: %s\n", error.what());
     return 1;

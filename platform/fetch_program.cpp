@@ -16,9 +16,9 @@ HttpAnswer postJsonInFetchProgram(const HttpRequest& request) {
   const HttpAnswer failed{true, std::nullopt, 0};
   const auto program = besideExecutable(kFetchProgram);
   if (!program) return failed;
-  const HelperRun run = runHelper(*program, {*program}, requestMessage(request), kAnswerLimit);
+  HelperRun run = runHelper(*program, {*program}, requestMessage(request), kAnswerLimit);
   if (!run.started || run.exitStatus != 0 || run.outputCut) return failed;
-  return answerFrom(run.output).value_or(failed);
+  return answerFrom(std::move(run.output)).value_or(failed);
 }
 
 }  // namespace kestrune::platform

@@ -39,18 +39,29 @@ std::string encodeFields(const std::vector<std::string>& fields) {
   return message;
 }
 
-std::optional<std::vector<std::string>> decodeFields(std::string_view bytes) {
-  std::vector<std::string> fields;
+namespace {
+
+// The fields as views into `bytes`.
+std::optional<std::vector<std::string_view>> fieldViews(std::string_view bytes) {
+  std::vector<std::string_view> fields;
   while (!bytes.empty()) {
     const auto newline = bytes.find('\n');
     if (newline == std::string_view::npos) return std::nullopt;
     const auto length = lengthFrom(bytes.substr(0, newline));
     bytes.remove_prefix(newline + 1);
     if (!length || *length > bytes.size()) return std::nullopt;
-    fields.emplace_back(bytes.substr(0, *length));
+    fields.push_back(bytes.substr(0, *length));
     bytes.remove_prefix(*length);
   }
   return fields;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> decodeFields(std::string_view bytes) {
+  const auto views = fieldViews(bytes);
+  if (!views) return std::nullopt;
+  return std::vector<std::string>(views->begin(), views->end());
 }
 
 std::string dialogMessage(const Dialog& dialog) {
@@ -78,22 +89,33 @@ std::optional<HttpRequest> requestFrom(std::string_view message) {
   return HttpRequest{std::move((*fields)[0]), std::move((*fields)[1]), std::move((*fields)[2])};
 }
 
-std::string answerMessage(const HttpAnswer& answer) {
+std::string answerMessageHead(const HttpAnswer& answer) {
   if (answer.failed) return encodeFields({kFailed});
-  std::vector<std::string> fields{kAnswer, std::to_string(answer.status)};
-  if (answer.body) fields.push_back(*answer.body);
-  return encodeFields(fields);
+  std::string head = encodeFields({kAnswer, std::to_string(answer.status)});
+  if (answer.body) head.append(std::to_string(answer.body->size())).push_back('\n');
+  return head;
 }
 
-std::optional<HttpAnswer> answerFrom(std::string_view message) {
-  auto fields = decodeFields(message);
+std::string answerMessage(const HttpAnswer& answer) {
+  std::string message = answerMessageHead(answer);
+  if (!answer.failed && answer.body) message.append(*answer.body);
+  return message;
+}
+
+std::optional<HttpAnswer> answerFrom(std::string message) {
+  const auto fields = fieldViews(message);
   if (!fields || fields->empty()) return std::nullopt;
   if ((*fields)[0] == kFailed && fields->size() == 1) return HttpAnswer{true, std::nullopt, 0};
   if ((*fields)[0] != kAnswer || fields->size() < 2 || fields->size() > 3) return std::nullopt;
   const auto status = statusFrom((*fields)[1]);
   if (!status) return std::nullopt;
   HttpAnswer answer{false, std::nullopt, *status};
-  if (fields->size() == 3) answer.body = std::move((*fields)[2]);
+  if (fields->size() == 3) {
+    // The body is the message's last bytes: the rest goes, in place.
+    const auto start = static_cast<std::size_t>((*fields)[2].data() - message.data());
+    message.erase(0, start);
+    answer.body = std::move(message);
+  }
   return answer;
 }
 
