@@ -205,12 +205,7 @@ TEST_F(AlertWindow, TheScreensShapeSetsTheSessionSize) {
   // 1512 x 982: 982 * 1280 / 1512 / 2 = 415.66, truncated and doubled.
   EXPECT_EQ(args[1], "/size:1280x830");
   // Opening the display leaves no descriptor of it to the client.
-  std::vector<int> fds = record->fds;
-  std::sort(fds.begin(), fds.end());
-  const int readEnd = std::stoi(record->argv.at(1).substr(std::string("/args-from:fd:").size()));
-  std::vector<int> wanted{0, 1, 2, readEnd};
-  std::sort(wanted.begin(), wanted.end());
-  EXPECT_EQ(fds, wanted);
+  EXPECT_EQ(heldDescriptors(*record), allowedDescriptors(*record));
   EXPECT_EQ(record->env.at("DISPLAY"), display_->name());
   EXPECT_FALSE(record->env.contains("GDK_GL"));
   // GDK takes the startup id out of the environment when it opens the

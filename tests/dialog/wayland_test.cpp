@@ -55,12 +55,7 @@ TEST_P(SessionSize, ComesFromTheFirstWaylandOutput) {
   ASSERT_GE(args.size(), 2u);
   EXPECT_EQ(args[1], GetParam().size);
   // The connection to the compositor is closed before the exec.
-  std::vector<int> fds = record->fds;
-  std::sort(fds.begin(), fds.end());
-  const int readEnd = std::stoi(record->argv.at(1).substr(std::string("/args-from:fd:").size()));
-  std::vector<int> wanted{0, 1, 2, readEnd};
-  std::sort(wanted.begin(), wanted.end());
-  EXPECT_EQ(fds, wanted);
+  EXPECT_EQ(heldDescriptors(*record), allowedDescriptors(*record));
 }
 
 PrivateCompositor::Options output(int width, int height, std::vector<std::string> extra = {}) {

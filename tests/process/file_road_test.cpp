@@ -72,7 +72,6 @@ TEST(FileRoad, ClientGetsTheCopyAndTheFixedArgumentsThroughThePipe) {
   const std::string number = record.argv[1].substr(std::string("/args-from:fd:").size());
   ASSERT_FALSE(number.empty());
   ASSERT_TRUE(allDigits(number)) << number;
-  const int readEnd = std::stoi(number);
   // The data ended without the client waiting for a writer.
   EXPECT_TRUE(record.ended);
 
@@ -81,11 +80,7 @@ TEST(FileRoad, ClientGetsTheCopyAndTheFixedArgumentsThroughThePipe) {
   EXPECT_EQ(record.handover, text);
 
   // Only standard input, output and error and the read end reach the client.
-  std::vector<int> fds = record.fds;
-  std::sort(fds.begin(), fds.end());
-  std::vector<int> wanted{0, 1, 2, readEnd};
-  std::sort(wanted.begin(), wanted.end());
-  EXPECT_EQ(fds, wanted);
+  EXPECT_EQ(heldDescriptors(record), allowedDescriptors(record));
 }
 
 // The name, extension and content of the opened file are not looked at.

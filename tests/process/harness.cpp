@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <fstream>
@@ -318,6 +319,23 @@ std::optional<ClientRecord> clientRecordIn(const fs::path& folder) {
 
 void Bundle::forgetClientRecord() const {
   fs::remove(root() / "record" / "record.json");
+}
+
+std::vector<int> heldDescriptors(const ClientRecord& record) {
+  std::vector<int> fds = record.fds;
+  std::sort(fds.begin(), fds.end());
+  return fds;
+}
+
+std::vector<int> allowedDescriptors(const ClientRecord& record) {
+  const std::string prefix = "/args-from:fd:";
+  int readEnd = -1;
+  if (record.argv.size() == 2 && record.argv[1].starts_with(prefix)) {
+    readEnd = std::atoi(record.argv[1].c_str() + prefix.size());
+  }
+  std::vector<int> fds{0, 1, 2, readEnd};
+  std::sort(fds.begin(), fds.end());
+  return fds;
 }
 
 std::vector<std::string> handoverArgs(const std::string& text) {

@@ -66,6 +66,12 @@ struct ClientRecord {
 // if it ran.
 std::optional<ClientRecord> clientRecordIn(const fs::path& folder);
 
+// The descriptors the client held, in order, and the ones it may hold:
+// standard input, output and error and the read end that its
+// "/args-from:fd:N" names (-1 when its second argument names none).
+std::vector<int> heldDescriptors(const ClientRecord& record);
+std::vector<int> allowedDescriptors(const ClientRecord& record);
+
 // The headless form of an alert: the title, a line feed, the body, a line feed.
 std::string headlessAlert(const std::string& body);
 
