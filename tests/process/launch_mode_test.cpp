@@ -80,8 +80,49 @@ INSTANTIATE_TEST_SUITE_P(
                     ModeCase{"OneArgumentMore", {"--exited", "5", "x"}, Mode::ClientStarted},
                     ModeCase{"ExitedNotFirst", {"x", "--exited", "5"}, Mode::ClientStarted},
                     ModeCase{"UpperCase", {"--EXITED", "5"}, Mode::ClientStarted},
-                    ModeCase{"MixedCase", {"--Exited", "5"}, Mode::ClientStarted}),
+                    ModeCase{"MixedCase", {"--Exited", "5"}, Mode::ClientStarted},
+                    // Only the options alone print; nothing else that begins
+                    // with "-" is one.
+                    ModeCase{"HelpAndAFile", {"--help", "x"}, Mode::ClientStarted},
+                    ModeCase{"VersionAndAFile", {"x", "--version"}, Mode::ClientStarted},
+                    ModeCase{"HelpUpperCase", {"--HELP"}, Mode::Fallback},
+                    ModeCase{"SingleDashHelp", {"-help"}, Mode::Fallback},
+                    ModeCase{"VersionAfterEquals", {"--version=1"}, Mode::Fallback},
+                    ModeCase{"ShortVersion", {"-v"}, Mode::Fallback},
+                    ModeCase{"HelpTwice", {"-h", "-h"}, Mode::Fallback}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the usage and the version ------------------------------------------------
+
+struct OptionCase {
+  const char* name;
+  std::vector<std::string> args;
+  const std::string* printed;
+};
+
+void PrintTo(const OptionCase& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class PrintingOption : public testing::TestWithParam<OptionCase> {};
+
+// Printed at once on standard output; nothing opens, nothing starts.
+TEST_P(PrintingOption, PrintsAndEndsWithStatusZero) {
+  Bundle bundle;
+  const Outcome run = bundle.run(GetParam().args);
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.out, *GetParam().printed);
+  EXPECT_EQ(run.err, "");
+  EXPECT_LT(run.elapsed, kFallbackDelay);
+  EXPECT_FALSE(bundle.clientRecord());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PrintingOption,
+                         testing::Values(OptionCase{"Help", {"--help"}, &expected::kUsage},
+                                         OptionCase{"ShortHelp", {"-h"}, &expected::kUsage},
+                                         OptionCase{"Version", {"--version"}, &expected::kVersion}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the no-link fallback: the alert ---------------------------------------
 
