@@ -63,6 +63,15 @@ bool isCertificateArgument(const std::string& arg);
 // remembered, a changed certificate is refused.
 std::vector<std::string> withCertificatePolicy(std::vector<std::string> args);
 
+// The class of the session window: the menu entry's StartupWMClass, so that a
+// dock groups the session with the launcher.
+inline constexpr const char* kWindowClass = "Kestrune";
+
+// `args`, with "/wm-class:" and kWindowClass added at the end when no
+// argument names a window class. Every FreeRDP client takes it (the SDL2
+// build of the SDL client accepts it and keeps SDL's own class).
+std::vector<std::string> withWindowClass(std::vector<std::string> args);
+
 // `args` with every "/v:HOST:PORT" whose host holds a colon (an IPv6
 // address) written as `kind` reads it: every FreeRDP refuses an unbracketed
 // IPv6 address with a port (usage, exit 22). FreeRDP 3 takes

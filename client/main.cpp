@@ -101,8 +101,8 @@ int adapt(const std::vector<std::string>& argv) {
     complain("no FreeRDP client found on PATH (looked for " + candidateNames() +
              "); install freerdp3-x11, freerdp3-sdl or freerdp2-x11");
   } else {
-    const auto args =
-        withBracketedHost(withCertificatePolicy(platform::splitHandover(*bytes)), program->kind);
+    const auto args = withBracketedHost(
+        withWindowClass(withCertificatePolicy(platform::splitHandover(*bytes))), program->kind);
     ending = runFreeRdp(*program, args);
   }
   const char* hook = std::getenv(platform::kExitHookVariable);

@@ -131,6 +131,7 @@ TEST_F(Adapter, FreeRdp3GetsTheWholeListThroughADescriptor) {
   EXPECT_TRUE(argv[0].starts_with("/args-from:fd:")) << argv[0];
   Args expected = sessionList();
   expected.push_back("/cert:tofu");
+  expected.push_back("/wm-class:Kestrune");
   EXPECT_EQ(handoverArgs(readFile(recorded("sdl-freerdp3", "list"))), expected);
   EXPECT_FALSE(fs::exists(record() / "xfreerdp")) << "FreeRDP 3 is preferred";
   EXPECT_EQ(readFile(recorded("sdl-freerdp3", "environ")).find(kPassword), std::string::npos);
@@ -142,8 +143,9 @@ TEST_F(Adapter, FreeRdp2GetsThePasswordOnStandardInputOnly) {
   const Outcome outcome = run(lines(sessionList()), {{"FAKE_END", "131"}});
   EXPECT_FALSE(outcome.timedOut);
   const Args argv = handoverArgs(readFile(recorded("xfreerdp", "argv")));
-  EXPECT_EQ(argv, (Args{"/v:127.0.0.1:3389", "/u:alice", "/title:远程电脑 - 测试机",
-                        "/size:1280x800", "/sec:nla", "/cert:tofu", "/from-stdin:force"}))
+  EXPECT_EQ(argv,
+            (Args{"/v:127.0.0.1:3389", "/u:alice", "/title:远程电脑 - 测试机", "/size:1280x800",
+                  "/sec:nla", "/cert:tofu", "/wm-class:Kestrune", "/from-stdin:force"}))
       << outcome.err;
   EXPECT_EQ(readFile(recorded("xfreerdp", "stdin")), std::string(kPassword) + "\n");
   EXPECT_EQ(readFile(recorded("xfreerdp", "argv")).find(kPassword), std::string::npos);
@@ -155,7 +157,9 @@ TEST_F(Adapter, ConnectionFileKeepsStandardInputAndAGivenCertificatePolicy) {
   installFake("xfreerdp");
   const Args list{"/home/u/last.rdp", "/cert:ignore", "/sound"};
   run(lines(list));
-  EXPECT_EQ(handoverArgs(readFile(recorded("xfreerdp", "argv"))), list);
+  Args expected = list;
+  expected.push_back("/wm-class:Kestrune");
+  EXPECT_EQ(handoverArgs(readFile(recorded("xfreerdp", "argv"))), expected);
   EXPECT_EQ(readFile(recorded("xfreerdp", "stdin")), "") << "stdin stays the adapter's own";
   EXPECT_EQ(hookArgs(), (Args{"--exited", "0"}));
 }
