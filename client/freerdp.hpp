@@ -68,9 +68,13 @@ std::vector<std::string> withCertificatePolicy(std::vector<std::string> args);
 inline constexpr const char* kWindowClass = "Kestrune";
 
 // `args`, with "/wm-class:" and kWindowClass added at the end when no
-// argument names a window class. Every FreeRDP client takes it (the SDL2
-// build of the SDL client accepts it and keeps SDL's own class).
+// argument names a window class. Every FreeRDP client takes it; the SDL2
+// build of the SDL client accepts it but leaves the class to SDL.
 std::vector<std::string> withWindowClass(std::vector<std::string> args);
+
+// The variables that give a `kind` client's window kWindowClass where the
+// argument does not: SDL's own, on X11 and on Wayland, for the SDL client.
+std::vector<std::string> windowClassVariables(Kind kind);
 
 // `args` with every "/v:HOST:PORT" whose host holds a colon (an IPv6
 // address) written as `kind` reads it: every FreeRDP refuses an unbracketed

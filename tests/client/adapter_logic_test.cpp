@@ -213,6 +213,15 @@ TEST(AdapterWindowClass, IsAddedUnlessTheListNamesOne) {
   }
 }
 
+// The SDL2 build of the SDL client takes its window's class from SDL's
+// variables only.
+TEST(AdapterWindowClass, ReachesTheSdlClientThroughSdlsVariables) {
+  EXPECT_EQ(windowClassVariables(Kind::FreeRdp3Sdl),
+            (Args{"SDL_VIDEO_X11_WMCLASS", "SDL_VIDEO_WAYLAND_WMCLASS"}));
+  EXPECT_EQ(windowClassVariables(Kind::FreeRdp3X11), Args{});
+  EXPECT_EQ(windowClassVariables(Kind::FreeRdp2X11), Args{});
+}
+
 TEST(AdapterFreeRdp3, GetsTheListThroughADescriptor) {
   EXPECT_EQ(freeRdp3Argv("/usr/bin/sdl-freerdp3", 7),
             (Args{"/usr/bin/sdl-freerdp3", "/args-from:fd:7"}));

@@ -134,7 +134,14 @@ TEST_F(Adapter, FreeRdp3GetsTheWholeListThroughADescriptor) {
   expected.push_back("/wm-class:Kestrune");
   EXPECT_EQ(handoverArgs(readFile(recorded("sdl-freerdp3", "list"))), expected);
   EXPECT_FALSE(fs::exists(record() / "xfreerdp")) << "FreeRDP 3 is preferred";
-  EXPECT_EQ(readFile(recorded("sdl-freerdp3", "environ")).find(kPassword), std::string::npos);
+  const std::string environ = readFile(recorded("sdl-freerdp3", "environ"));
+  EXPECT_EQ(environ.find(kPassword), std::string::npos);
+  // SDL's own names for the window's class, for the client and not the hook.
+  for (const char* entry :
+       {"SDL_VIDEO_X11_WMCLASS=Kestrune", "SDL_VIDEO_WAYLAND_WMCLASS=Kestrune"}) {
+    EXPECT_NE(environ.find(std::string(entry) + '\0'), std::string::npos) << entry;
+  }
+  EXPECT_EQ(readFile(record() / "hook-environ").find("WMCLASS"), std::string::npos);
   EXPECT_EQ(hookArgs(), (Args{"--exited", "147"}));
 }
 
