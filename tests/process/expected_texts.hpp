@@ -79,6 +79,12 @@ inline const std::vector<std::string> kProxyVariables{
     "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
 };
 
+// The no-link fallback when the website cannot be opened in a browser.
+inline std::string noBrowserAlert(const std::string& address) {
+  return "无法打开浏览器。\n\n请自己打开浏览器，访问下面的网址，在「我的电脑」里点「连接」：\n\n" +
+         address;
+}
+
 // What --help and -h print on standard output, and --version.
 inline const std::string kUsage =
     "远程电脑：连接你在 Kestrune 网站上的远程电脑。\n"
