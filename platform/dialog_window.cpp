@@ -1,5 +1,6 @@
 #include "platform/dialog_window.hpp"
 
+#include <cstdio>
 #include <system_error>
 
 namespace kestrune::platform {
@@ -104,8 +105,23 @@ void setAccessibleText(GtkWidget* window, const std::string& name, const std::st
   atk_object_set_description(accessible, description.c_str());
 }
 
+bool drawsText(GtkWidget* widget, const std::string& text) {
+  PangoLayout* layout = gtk_widget_create_pango_layout(widget, text.c_str());
+  PangoAttrList* language = withLanguage(nullptr);
+  pango_layout_set_attributes(layout, language);
+  pango_attr_list_unref(language);
+  const bool drawn = pango_layout_get_unknown_glyphs_count(layout) == 0;
+  g_object_unref(layout);
+  return drawn;
+}
+
 void setUpDialogWindow(GtkWindow* window, const std::string& name, const std::string& description) {
   markLanguage(GTK_WIDGET(window));
+  if (!drawsText(GTK_WIDGET(window), name)) {
+    std::fprintf(stderr,
+                 "kestrune-alert: no installed font draws Simplified Chinese; the alert shows "
+                 "boxes (install fonts-noto-cjk)\n");
+  }
   setLauncherIcon(window);
   gtk_window_set_skip_taskbar_hint(window, FALSE);
   gtk_window_set_skip_pager_hint(window, FALSE);

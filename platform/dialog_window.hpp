@@ -40,8 +40,14 @@ void setLauncherIcon(GtkWindow* window);
 // first; the toolkit's own name is the message type's, untranslated.
 void setAccessibleText(GtkWidget* window, const std::string& name, const std::string& description);
 
+// Whether the fonts the toolkit finds for `widget` draw every character of
+// `text`, in the launcher's language; without a font for Chinese its
+// characters come out as boxes.
+bool drawsText(GtkWidget* widget, const std::string& text);
+
 // All of the above, and the window listed in the taskbar and the window
 // switcher: a dialog without a parent window must be found while it is up.
+// Says on standard error when `name`, which is Chinese, cannot be drawn.
 void setUpDialogWindow(GtkWindow* window, const std::string& name, const std::string& description);
 
 }  // namespace kestrune::platform
