@@ -213,5 +213,39 @@ INSTANTIATE_TEST_SUITE_P(
                     Body{"NoLinkText", harness::expected::kNoLinkAlert}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A long body goes into a scrolled view in place of the secondary text; the
+// heading looks as it does above a short one, and the window's description
+// is left to the view, which a screen reader reads when it has the focus.
+class LongAlertWidget : public AlertWidget {};
+
+TEST_P(LongAlertWidget, KeepsTheHeadingsStyle) {
+  ASSERT_TRUE(platform::gtkDialogs.available()) << "GTK could not open the display";
+  Seen seen;
+  const guint source = g_timeout_add(50, inspectAndAnswer, &seen);
+  const int answer = platform::gtkDialogs.run(base::fatalAlert(GetParam().text));
+  if (!seen.found) g_source_remove(source);
+  ASSERT_TRUE(seen.found);
+  EXPECT_EQ(answer, 0);
+  ASSERT_FALSE(seen.labels.empty());
+  EXPECT_EQ(seen.labels[0], harness::expected::kAlertTitle);
+  EXPECT_TRUE(seen.headingBold);
+  EXPECT_TRUE(seen.headingLarger);
+  EXPECT_EQ(seen.headingLanguage, "zh-cn");
+  EXPECT_EQ(seen.accessibleName, harness::expected::kAlertTitle);
+  EXPECT_EQ(seen.accessibleDescription, "");
+  EXPECT_FALSE(seen.skipsTaskbar);
+}
+
+std::string manyTimes(const std::string& piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Bodies, LongAlertWidget,
+                         testing::Values(Body{"ManyBytes", manyTimes("服务器维护中。", 100)},
+                                         Body{"ManyLines", manyTimes("第几行\n", 20)}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace kestrune
