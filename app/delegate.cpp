@@ -1,5 +1,6 @@
 #include "app/delegate.hpp"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "app/fallback.hpp"
@@ -27,7 +28,10 @@ void Delegate::noLinkFallback() const {
     case FallbackAction::Kind::Nothing:
       return;
     case FallbackAction::Kind::OpenWebsite:
-      platform::openInBrowser(action.address);
+      if (!platform::openInBrowser(action.address)) {
+        std::fprintf(stderr, "kestrune: the website could not be opened in a browser\n");
+        base::alertAndQuit(noBrowserText(action.address));
+      }
       std::exit(0);
     case FallbackAction::Kind::Alert:
       base::alertAndQuit(kNoLinkText);

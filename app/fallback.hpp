@@ -8,6 +8,10 @@ namespace kestrune::app {
 
 inline constexpr const char* kNoLinkText = "请在网站「我的电脑」里点「连接」。";
 
+// The alert when the website could not be opened in a browser: the user can
+// still open `address` by hand.
+std::string noBrowserText(const std::string& address);
+
 struct FallbackAction {
   enum class Kind { Nothing, OpenWebsite, Alert };
   Kind kind;

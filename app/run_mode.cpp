@@ -9,6 +9,11 @@ namespace kestrune::app {
 RunMode chooseRunMode(std::span<const char* const> argv) {
   if (argv.size() == 3 && std::string_view(argv[1]) == platform::kExitedArgument)
     return RunMode::ExitReport;
+  if (argv.size() == 2) {
+    const std::string_view option(argv[1]);
+    if (option == "--help" || option == "-h") return RunMode::Usage;
+    if (option == "--version") return RunMode::Version;
+  }
   return RunMode::Launcher;
 }
 

@@ -58,6 +58,20 @@ std::vector<std::string> withCertificatePolicy(std::vector<std::string> args) {
   return args;
 }
 
+std::vector<std::string> withWindowClass(std::vector<std::string> args) {
+  constexpr std::string_view option = "/wm-class:";
+  for (const auto& arg : args) {
+    if (arg.starts_with(option)) return args;
+  }
+  args.push_back(std::string(option) + kWindowClass);
+  return args;
+}
+
+std::vector<std::string> windowClassVariables(Kind kind) {
+  if (kind != Kind::FreeRdp3Sdl) return {};
+  return {"SDL_VIDEO_X11_WMCLASS", "SDL_VIDEO_WAYLAND_WMCLASS"};
+}
+
 std::vector<std::string> withBracketedHost(const std::vector<std::string>& args, Kind kind) {
   std::vector<std::string> out;
   for (const auto& arg : args) {

@@ -63,6 +63,19 @@ bool isCertificateArgument(const std::string& arg);
 // remembered, a changed certificate is refused.
 std::vector<std::string> withCertificatePolicy(std::vector<std::string> args);
 
+// The class of the session window: the menu entry's StartupWMClass, so that a
+// dock groups the session with the launcher.
+inline constexpr const char* kWindowClass = "Kestrune";
+
+// `args`, with "/wm-class:" and kWindowClass added at the end when no
+// argument names a window class. Every FreeRDP client takes it; the SDL2
+// build of the SDL client accepts it but leaves the class to SDL.
+std::vector<std::string> withWindowClass(std::vector<std::string> args);
+
+// The variables that give a `kind` client's window kWindowClass where the
+// argument does not: SDL's own, on X11 and on Wayland, for the SDL client.
+std::vector<std::string> windowClassVariables(Kind kind);
+
 // `args` with every "/v:HOST:PORT" whose host holds a colon (an IPv6
 // address) written as `kind` reads it: every FreeRDP refuses an unbracketed
 // IPv6 address with a port (usage, exit 22). FreeRDP 3 takes

@@ -64,7 +64,16 @@ Ending runFreeRdp(const Program& program, const std::vector<std::string>& args) 
       return {kNotStarted, std::nullopt};
     }
     const int fd = list->get();
-    return run(freeRdp3Argv(program.path, fd), {}, std::move(*list));
+    // For the client alone: the exit hook runs without them.
+    std::vector<std::string> given;
+    for (const auto& name : windowClassVariables(program.kind)) {
+      if (std::getenv(name.c_str()) == nullptr && ::setenv(name.c_str(), kWindowClass, 0) == 0) {
+        given.push_back(name);
+      }
+    }
+    const Ending ending = run(freeRdp3Argv(program.path, fd), {}, std::move(*list));
+    for (const auto& name : given) ::unsetenv(name.c_str());
+    return ending;
   }
   const FreeRdp2Command command = freeRdp2Command(program.path, args);
   platform::Descriptor input;
@@ -101,8 +110,8 @@ int adapt(const std::vector<std::string>& argv) {
     complain("no FreeRDP client found on PATH (looked for " + candidateNames() +
              "); install freerdp3-x11, freerdp3-sdl or freerdp2-x11");
   } else {
-    const auto args =
-        withBracketedHost(withCertificatePolicy(platform::splitHandover(*bytes)), program->kind);
+    const auto args = withBracketedHost(
+        withWindowClass(withCertificatePolicy(platform::splitHandover(*bytes))), program->kind);
     ending = runFreeRdp(*program, args);
   }
   const char* hook = std::getenv(platform::kExitHookVariable);

@@ -1,18 +1,21 @@
 // The desktop's default web browser.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace kestrune::platform {
 
 // Hands the address to the desktop's default handler for its scheme, through
 // the bundle's open program (GIO stays out of the launcher, which starts
-// faster without it), and waits for the hand-over. The outcome is not
-// reported: the desktop shows its own errors.
-void openInBrowser(const std::string& address);
+// faster without it), and waits for the hand-over. False when the program
+// cannot be run or found no handler it could start; it has then said why on
+// standard error.
+bool openInBrowser(const std::string& address);
 
-// The same in this process, with GIO: the open program's work.
-void openWithDefaultHandler(const std::string& address);
+// The same in this process, with GIO: the open program's work. Nothing once
+// the handler has started, else why it could not.
+std::optional<std::string> openWithDefaultHandler(const std::string& address);
 
 // The open program's name in the bundle; the address comes on its standard
 // input.

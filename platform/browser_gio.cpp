@@ -4,10 +4,12 @@
 
 namespace kestrune::platform {
 
-void openWithDefaultHandler(const std::string& address) {
+std::optional<std::string> openWithDefaultHandler(const std::string& address) {
   GError* error = nullptr;
-  g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error);
+  if (g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error)) return std::nullopt;
+  std::string why = error != nullptr ? error->message : "no handler started";
   g_clear_error(&error);
+  return why;
 }
 
 }  // namespace kestrune::platform

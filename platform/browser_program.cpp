@@ -4,9 +4,11 @@
 
 namespace kestrune::platform {
 
-void openInBrowser(const std::string& address) {
+bool openInBrowser(const std::string& address) {
   const auto program = besideExecutable(kOpenProgram);
-  if (program) runHelper(*program, {*program}, address, std::nullopt);
+  if (!program) return false;
+  const HelperRun run = runHelper(*program, {*program}, address, std::nullopt);
+  return run.started && run.exitStatus == 0;
 }
 
 }  // namespace kestrune::platform

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/dialog.hpp"
+#include "platform/dialog_window.hpp"
 #include "platform/gtk_init.hpp"
 
 namespace kestrune::platform {
@@ -16,11 +17,6 @@ namespace {
 // Label of the single button of a dialog that names none: the word GTK's own
 // Chinese translation gives its OK button.
 constexpr const char* kDismissLabel = "确定";
-
-// The language of every text the launcher shows. Without it fontconfig picks
-// the CJK font for the user's locale, and under any locale but Chinese the
-// Han characters come out in their Japanese (or Korean) forms.
-constexpr const char* kTextLanguage = "zh-cn";
 
 // A body longer than this, in bytes or in lines, goes into a scrolled view
 // of bounded size, so that the window and its button stay on the screen; a
@@ -103,15 +99,20 @@ void addScrolledBody(GtkMessageDialog* dialog, const std::string& body) {
   gtk_widget_show_all(scrolled);
 }
 
-void markLanguage(GtkWidget* widget, gpointer language) {
-  if (GTK_IS_LABEL(widget)) {
-    PangoAttrList* attributes = pango_attr_list_new();
-    pango_attr_list_insert(attributes,
-                           pango_attr_language_new(static_cast<PangoLanguage*>(language)));
-    gtk_label_set_attributes(GTK_LABEL(widget), attributes);
-    pango_attr_list_unref(attributes);
-  }
-  if (GTK_IS_CONTAINER(widget)) gtk_container_forall(GTK_CONTAINER(widget), markLanguage, language);
+// The heading as the toolkit draws it above a secondary text, bold and
+// larger; a scrolled body takes the secondary text's place.
+void styleHeading(GtkMessageDialog* dialog) {
+  GtkWidget* heading = nullptr;
+  GtkWidget* area = gtk_message_dialog_get_message_area(dialog);
+  GList* children = gtk_container_get_children(GTK_CONTAINER(area));
+  if (children != nullptr && GTK_IS_LABEL(children->data)) heading = GTK_WIDGET(children->data);
+  g_list_free(children);
+  if (heading == nullptr) return;
+  PangoAttrList* attributes = pango_attr_list_new();
+  pango_attr_list_insert(attributes, pango_attr_weight_new(PANGO_WEIGHT_BOLD));
+  pango_attr_list_insert(attributes, pango_attr_scale_new(PANGO_SCALE_LARGE));
+  gtk_label_set_attributes(GTK_LABEL(heading), attributes);
+  pango_attr_list_unref(attributes);
 }
 
 // GDK writes the ICCCM title (WM_NAME, WM_ICON_NAME) only when it can convert
@@ -137,8 +138,10 @@ int gtkRun(const Dialog& dialog) {
       gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL,
                              dialog.buttons.size() > 1 ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_WARNING,
                              GTK_BUTTONS_NONE, "%s", dialog.title.c_str());
-  if (isLongBody(dialog.body)) {
+  const bool longBody = isLongBody(dialog.body);
+  if (longBody) {
     addScrolledBody(GTK_MESSAGE_DIALOG(widget), dialog.body);
+    styleHeading(GTK_MESSAGE_DIALOG(widget));
   } else {
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(widget), "%s", dialog.body.c_str());
   }
@@ -149,8 +152,9 @@ int gtkRun(const Dialog& dialog) {
     gtk_dialog_add_button(GTK_DIALOG(widget), dialog.buttons[i].c_str(), static_cast<int>(i));
   }
   gtk_dialog_set_default_response(GTK_DIALOG(widget), 0);
-  markLanguage(widget, pango_language_from_string(kTextLanguage));
   gtk_window_set_title(GTK_WINDOW(widget), dialog.title.c_str());
+  // A long body is read from its view; the description holds a short one.
+  setUpDialogWindow(GTK_WINDOW(widget), dialog.title, longBody ? "" : dialog.body);
   gtk_window_set_keep_above(GTK_WINDOW(widget), TRUE);
   gtk_window_set_position(GTK_WINDOW(widget), GTK_WIN_POS_CENTER);
   gtk_widget_realize(widget);

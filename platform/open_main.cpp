@@ -1,6 +1,7 @@
 // kestrune-open: hands the address on standard input to the desktop's
 // default handler for its scheme (the browser, for the website), for the
-// launcher, which links no GIO.
+// launcher, which links no GIO. Ends with status 1, and says why on standard
+// error, when no handler could be started.
 #include <cstdio>
 #include <exception>
 
@@ -21,7 +22,11 @@ int main() {
       std::fprintf(stderr, "kestrune-open: no address on standard input\n");
       return 2;
     }
-    openWithDefaultHandler(*address);
+    if (const auto failure = openWithDefaultHandler(*address)) {
+      std::fprintf(stderr, "kestrune-open: cannot open %s: %s\n", address->c_str(),
+                   failure->c_str());
+      return 1;
+    }
     return 0;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "kestrune-open: %s\n", error.what());

@@ -185,6 +185,43 @@ TEST(AdapterCertificates, TrustsOnFirstUseUnlessAPolicyIsGiven) {
   }
 }
 
+// Every client road gives the session window the menu entry's class, so that
+// a dock groups it with the launcher; a class the list already names stays.
+TEST(AdapterWindowClass, IsAddedUnlessTheListNamesOne) {
+  struct Row {
+    Args args;
+    bool classGiven;
+  };
+  const std::vector<Row> rows = {
+      {{}, false},
+      {{"/v:host", "/cert:tofu"}, false},
+      {{"/home/u/last.rdp"}, false},
+      {{"/wm-class:Other"}, true},
+      {{"/v:host", "/wm-class:"}, true},
+      // only an option of its own names a class
+      {{"/title:/wm-class:x"}, false},
+      {{"/p:/wm-class:x"}, false},
+      {{"wm-class:x"}, false},
+      {{"/wm-classes:x"}, false},
+      {{"/wm-class"}, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args.empty() ? "(empty)" : row.args.back());
+    Args expected = row.args;
+    if (!row.classGiven) expected.push_back("/wm-class:Kestrune");
+    EXPECT_EQ(withWindowClass(row.args), expected);
+  }
+}
+
+// The SDL2 build of the SDL client takes its window's class from SDL's
+// variables only.
+TEST(AdapterWindowClass, ReachesTheSdlClientThroughSdlsVariables) {
+  EXPECT_EQ(windowClassVariables(Kind::FreeRdp3Sdl),
+            (Args{"SDL_VIDEO_X11_WMCLASS", "SDL_VIDEO_WAYLAND_WMCLASS"}));
+  EXPECT_EQ(windowClassVariables(Kind::FreeRdp3X11), Args{});
+  EXPECT_EQ(windowClassVariables(Kind::FreeRdp2X11), Args{});
+}
+
 TEST(AdapterFreeRdp3, GetsTheListThroughADescriptor) {
   EXPECT_EQ(freeRdp3Argv("/usr/bin/sdl-freerdp3", 7),
             (Args{"/usr/bin/sdl-freerdp3", "/args-from:fd:7"}));

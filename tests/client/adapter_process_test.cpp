@@ -131,9 +131,17 @@ TEST_F(Adapter, FreeRdp3GetsTheWholeListThroughADescriptor) {
   EXPECT_TRUE(argv[0].starts_with("/args-from:fd:")) << argv[0];
   Args expected = sessionList();
   expected.push_back("/cert:tofu");
+  expected.push_back("/wm-class:Kestrune");
   EXPECT_EQ(handoverArgs(readFile(recorded("sdl-freerdp3", "list"))), expected);
   EXPECT_FALSE(fs::exists(record() / "xfreerdp")) << "FreeRDP 3 is preferred";
-  EXPECT_EQ(readFile(recorded("sdl-freerdp3", "environ")).find(kPassword), std::string::npos);
+  const std::string environ = readFile(recorded("sdl-freerdp3", "environ"));
+  EXPECT_EQ(environ.find(kPassword), std::string::npos);
+  // SDL's own names for the window's class, for the client and not the hook.
+  for (const char* entry :
+       {"SDL_VIDEO_X11_WMCLASS=Kestrune", "SDL_VIDEO_WAYLAND_WMCLASS=Kestrune"}) {
+    EXPECT_NE(environ.find(std::string(entry) + '\0'), std::string::npos) << entry;
+  }
+  EXPECT_EQ(readFile(record() / "hook-environ").find("WMCLASS"), std::string::npos);
   EXPECT_EQ(hookArgs(), (Args{"--exited", "147"}));
 }
 
@@ -142,8 +150,9 @@ TEST_F(Adapter, FreeRdp2GetsThePasswordOnStandardInputOnly) {
   const Outcome outcome = run(lines(sessionList()), {{"FAKE_END", "131"}});
   EXPECT_FALSE(outcome.timedOut);
   const Args argv = handoverArgs(readFile(recorded("xfreerdp", "argv")));
-  EXPECT_EQ(argv, (Args{"/v:127.0.0.1:3389", "/u:alice", "/title:远程电脑 - 测试机",
-                        "/size:1280x800", "/sec:nla", "/cert:tofu", "/from-stdin:force"}))
+  EXPECT_EQ(argv,
+            (Args{"/v:127.0.0.1:3389", "/u:alice", "/title:远程电脑 - 测试机", "/size:1280x800",
+                  "/sec:nla", "/cert:tofu", "/wm-class:Kestrune", "/from-stdin:force"}))
       << outcome.err;
   EXPECT_EQ(readFile(recorded("xfreerdp", "stdin")), std::string(kPassword) + "\n");
   EXPECT_EQ(readFile(recorded("xfreerdp", "argv")).find(kPassword), std::string::npos);
@@ -155,7 +164,9 @@ TEST_F(Adapter, ConnectionFileKeepsStandardInputAndAGivenCertificatePolicy) {
   installFake("xfreerdp");
   const Args list{"/home/u/last.rdp", "/cert:ignore", "/sound"};
   run(lines(list));
-  EXPECT_EQ(handoverArgs(readFile(recorded("xfreerdp", "argv"))), list);
+  Args expected = list;
+  expected.push_back("/wm-class:Kestrune");
+  EXPECT_EQ(handoverArgs(readFile(recorded("xfreerdp", "argv"))), expected);
   EXPECT_EQ(readFile(recorded("xfreerdp", "stdin")), "") << "stdin stays the adapter's own";
   EXPECT_EQ(hookArgs(), (Args{"--exited", "0"}));
 }

@@ -82,6 +82,34 @@ TEST_F(AlertProgram, TakesTheProcessOverWithTheDialogOnAPipe) {
   EXPECT_EQ(run.err, "");
 }
 
+// A desktop with no font that draws Chinese shows the alert's text as boxes;
+// the package depends on one, and where it is missing all the same the
+// alert program says so on standard error.
+TEST_F(AlertProgram, WithoutAChineseFontSaysSoOnStandardError) {
+  Bundle bundle;
+  const fs::path fonts = bundle.root() / "fonts.conf";
+  writeFile(fonts,
+            "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+            "<fontconfig><dir>/usr/share/fonts/truetype/dejavu</dir><cachedir>" +
+                (bundle.root() / "font-cache").string() + "</cachedir></fontconfig>\n");
+  Env env = withDisplay(bundle);
+  env["FONTCONFIG_FILE"] = fonts.string();
+  Spawned launcher(bundle.launcher().string(), {"--exited", "5"}, env);
+  const auto window = awaitWindow(launcher);
+  ASSERT_TRUE(window) << "no window appeared; " << launcher.wait(1s).err;
+  for (int attempt = 0; attempt < 5 && launcher.running(); ++attempt) {
+    xdotool({"windowfocus", "--sync", *window});
+    xdotool({"key", "Return"});
+    std::this_thread::sleep_for(500ms);
+  }
+  const Outcome run = launcher.wait(5s);
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.err,
+            "kestrune-alert: no installed font draws Simplified Chinese; the alert shows boxes "
+            "(install fonts-noto-cjk)\n");
+}
+
 TEST_F(AlertProgram, WithoutItTheAlertGoesToStandardError) {
   Bundle bundle;
   fs::remove(bundle.root() / "bin" / "kestrune-alert");

@@ -34,7 +34,53 @@ struct Seen {
   int buttons = 0;
   std::string buttonLabel;
   bool buttonIsDefault = false;
+  // The heading's own attributes, as the label holds them.
+  bool headingBold = false;
+  bool headingLarger = false;
+  std::string headingLanguage;
+  std::string bodyLanguage;
+  // What a screen reader is told first, and what the window says to a
+  // taskbar.
+  std::string accessibleName;
+  std::string accessibleDescription;
+  AtkRole accessibleRole = ATK_ROLE_INVALID;
+  bool skipsTaskbar = true;
+  bool skipsPager = true;
 };
+
+// What the label's attributes say about its whole text.
+struct LabelStyle {
+  bool bold = false;
+  bool larger = false;
+  std::string language;
+};
+
+gboolean readAttribute(PangoAttribute* attribute, gpointer data) {
+  auto& style = *static_cast<LabelStyle*>(data);
+  switch (attribute->klass->type) {
+    case PANGO_ATTR_WEIGHT:
+      style.bold = reinterpret_cast<PangoAttrInt*>(attribute)->value >= PANGO_WEIGHT_BOLD;
+      break;
+    case PANGO_ATTR_SCALE:
+      style.larger = reinterpret_cast<PangoAttrFloat*>(attribute)->value > 1.0;
+      break;
+    case PANGO_ATTR_LANGUAGE:
+      style.language =
+          pango_language_to_string(reinterpret_cast<PangoAttrLanguage*>(attribute)->value);
+      break;
+    default:
+      break;
+  }
+  return FALSE;
+}
+
+LabelStyle styleOf(GtkWidget* label) {
+  LabelStyle style;
+  if (PangoAttrList* attributes = gtk_label_get_attributes(GTK_LABEL(label))) {
+    pango_attr_list_filter(attributes, readAttribute, &style);
+  }
+  return style;
+}
 
 void collect(GtkWidget* widget, Seen& seen, GtkWidget* window) {
   if (GTK_IS_BUTTON(widget)) {
@@ -44,6 +90,14 @@ void collect(GtkWidget* widget, Seen& seen, GtkWidget* window) {
     return;
   }
   if (GTK_IS_LABEL(widget) && gtk_widget_get_visible(widget)) {
+    const LabelStyle style = styleOf(widget);
+    if (seen.labels.empty()) {
+      seen.headingBold = style.bold;
+      seen.headingLarger = style.larger;
+      seen.headingLanguage = style.language;
+    } else if (seen.labels.size() == 1) {
+      seen.bodyLanguage = style.language;
+    }
     seen.labels.emplace_back(gtk_label_get_text(GTK_LABEL(widget)));
     seen.labelMarkup.push_back(gtk_label_get_use_markup(GTK_LABEL(widget)));
   }
@@ -74,6 +128,13 @@ gboolean inspectAndAnswer(gpointer data) {
     seen.primaryMarkup = markup;
     g_free(text);
     collect(dialog, seen, dialog);
+    AtkObject* accessible = gtk_widget_get_accessible(dialog);
+    seen.accessibleName = atk_object_get_name(accessible) ? atk_object_get_name(accessible) : "";
+    seen.accessibleDescription =
+        atk_object_get_description(accessible) ? atk_object_get_description(accessible) : "";
+    seen.accessibleRole = atk_object_get_role(accessible);
+    seen.skipsTaskbar = gtk_window_get_skip_taskbar_hint(GTK_WINDOW(dialog));
+    seen.skipsPager = gtk_window_get_skip_pager_hint(GTK_WINDOW(dialog));
     gtk_dialog_response(GTK_DIALOG(dialog), 0);
   }
   g_list_free(windows);
@@ -127,6 +188,20 @@ TEST_P(AlertWidget, ShowsTheBodyAsPlainTextUnderTheTitle) {
   // The desktop's own word for OK in Chinese (GTK's translation of its OK).
   EXPECT_EQ(seen.buttonLabel, "确定");
   EXPECT_TRUE(seen.buttonIsDefault);
+  // The heading keeps the dialog's bold, larger style beside the language
+  // mark, which the body carries too.
+  EXPECT_TRUE(seen.headingBold);
+  EXPECT_TRUE(seen.headingLarger);
+  EXPECT_EQ(seen.headingLanguage, "zh-cn");
+  EXPECT_EQ(seen.bodyLanguage, "zh-cn");
+  // A screen reader hears the title and the message, not the toolkit's
+  // untranslated "Warning".
+  EXPECT_EQ(seen.accessibleName, harness::expected::kAlertTitle);
+  EXPECT_EQ(seen.accessibleDescription, body);
+  EXPECT_EQ(seen.accessibleRole, ATK_ROLE_ALERT);
+  // No parent window: the taskbar and the window switcher list it.
+  EXPECT_FALSE(seen.skipsTaskbar);
+  EXPECT_FALSE(seen.skipsPager);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -137,6 +212,40 @@ INSTANTIATE_TEST_SUITE_P(
                     Body{"Paragraphs", "第一段。\n\n第二段：<span foreground=\"red\">红</span>"},
                     Body{"NoLinkText", harness::expected::kNoLinkAlert}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A long body goes into a scrolled view in place of the secondary text; the
+// heading looks as it does above a short one, and the window's description
+// is left to the view, which a screen reader reads when it has the focus.
+class LongAlertWidget : public AlertWidget {};
+
+TEST_P(LongAlertWidget, KeepsTheHeadingsStyle) {
+  ASSERT_TRUE(platform::gtkDialogs.available()) << "GTK could not open the display";
+  Seen seen;
+  const guint source = g_timeout_add(50, inspectAndAnswer, &seen);
+  const int answer = platform::gtkDialogs.run(base::fatalAlert(GetParam().text));
+  if (!seen.found) g_source_remove(source);
+  ASSERT_TRUE(seen.found);
+  EXPECT_EQ(answer, 0);
+  ASSERT_FALSE(seen.labels.empty());
+  EXPECT_EQ(seen.labels[0], harness::expected::kAlertTitle);
+  EXPECT_TRUE(seen.headingBold);
+  EXPECT_TRUE(seen.headingLarger);
+  EXPECT_EQ(seen.headingLanguage, "zh-cn");
+  EXPECT_EQ(seen.accessibleName, harness::expected::kAlertTitle);
+  EXPECT_EQ(seen.accessibleDescription, "");
+  EXPECT_FALSE(seen.skipsTaskbar);
+}
+
+std::string manyTimes(const std::string& piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Bodies, LongAlertWidget,
+                         testing::Values(Body{"ManyBytes", manyTimes("服务器维护中。", 100)},
+                                         Body{"ManyLines", manyTimes("第几行\n", 20)}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kestrune

@@ -157,6 +157,71 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"NoLinkEscape", {}, std::nullopt, "Escape"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Where the alert finds the launcher's icon: the desktop's icon theme (the
+// package's), else the bundle's own copies; with neither it carries none and
+// the window manager draws its generic one. Either way the alert is listed
+// in the taskbar and the window switcher, and takes the input focus.
+struct IconCase {
+  const char* name;
+  bool inTheme;
+  bool inBundle;
+};
+
+void PrintTo(const IconCase& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class AlertIcon : public AlertWindow, public testing::WithParamInterface<IconCase> {};
+
+TEST_P(AlertIcon, ComesFromTheThemeOrTheBundleAndTheTaskbarListsTheAlert) {
+  Bundle bundle(Bundle::defaultInfo());
+  const fs::path data = bundle.root() / "data";
+  fs::create_directories(data);
+  const auto copyIcons = [](const fs::path& to) {
+    fs::create_directories(to);
+    fs::copy(KESTRUNE_ICON_SOURCE, to / "hicolor", fs::copy_options::recursive);
+  };
+  if (GetParam().inTheme) {
+    // A theme as the desktop has it: the theme's index, and the MIME
+    // database that tells the toolkit's image loader what a file holds.
+    copyIcons(data / "icons");
+    fs::copy_file("/usr/share/icons/hicolor/index.theme", data / "icons/hicolor/index.theme");
+    fs::create_directory_symlink("/usr/share/mime", data / "mime");
+  }
+  if (GetParam().inBundle) copyIcons(bundle.root() / "share/icons");
+  Spawned launcher(bundle.launcher().string(), {"--exited", "5"},
+                   withDisplay(bundle, {{"XDG_DATA_DIRS", data.string()},
+                                        {"XDG_DATA_HOME", (data / "home").string()}}));
+  const auto window = awaitWindow(launcher);
+  ASSERT_TRUE(window) << "no window appeared; " << launcher.wait(1s).err;
+  const std::string icon =
+      runProgram("/usr/bin/xprop", {"-id", *window, "-notype", "-len", "16", "_NET_WM_ICON"},
+                 {{"DISPLAY", display_->name()}}, 10s)
+          .out;
+  if (GetParam().inTheme || GetParam().inBundle) {
+    EXPECT_TRUE(icon.starts_with("_NET_WM_ICON = ")) << icon;
+  } else {
+    EXPECT_EQ(icon, "_NET_WM_ICON:  not found.\n");
+  }
+  const std::string state = property(*window, "_NET_WM_STATE");
+  EXPECT_TRUE(state.starts_with("_NET_WM_STATE = ")) << state;
+  EXPECT_EQ(state.find("SKIP_TASKBAR"), std::string::npos) << state;
+  EXPECT_EQ(state.find("SKIP_PAGER"), std::string::npos) << state;
+  EXPECT_NE(state.find("_NET_WM_STATE_ABOVE"), std::string::npos) << state;
+  const std::string hints = property(*window, "WM_HINTS");
+  EXPECT_NE(hints.find("Client accepts input or input focus: True"), std::string::npos) << hints;
+  const Outcome run = press(launcher, *window, "Return");
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitStatus, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AlertIcon,
+                         testing::Values(IconCase{"FromTheTheme", true, false},
+                                         IconCase{"FromTheBundle", false, true},
+                                         IconCase{"FromBoth", true, true},
+                                         IconCase{"Nowhere", false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The fallback's second passes while the link's alert is up (the alert runs
 // its own loop): the fallback must find the run handled and do nothing, so
 // neither the website opens and ends the run nor a second alert appears.

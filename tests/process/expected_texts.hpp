@@ -79,4 +79,29 @@ inline const std::vector<std::string> kProxyVariables{
     "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
 };
 
+// The no-link fallback when the website cannot be opened in a browser.
+inline std::string noBrowserAlert(const std::string& address) {
+  return "无法打开浏览器。\n\n请自己打开浏览器，访问下面的网址，在「我的电脑」里点「连接」：\n\n" +
+         address;
+}
+
+// What --help and -h print on standard output, and --version.
+inline const std::string kUsage =
+    "远程电脑：连接你在 Kestrune 网站上的远程电脑。\n"
+    "\n"
+    "用法：\n"
+    "  kestrune\n"
+    "      打开网站，请在网站「我的电脑」里点「连接」。\n"
+    "  kestrune kestrune://connect?t=令牌\n"
+    "      打开网站上「连接」按钮给的链接，连接那台远程电脑。\n"
+    "  kestrune 文件.rdp\n"
+    "      打开 RDP 连接文件。\n"
+    "  kestrune --exited 状态\n"
+    "      说明远程桌面为什么结束（由远程桌面组件调用）。\n"
+    "  kestrune --help 或 -h\n"
+    "      显示这段说明。\n"
+    "  kestrune --version\n"
+    "      显示版本。\n";
+inline const std::string kVersion = "kestrune 0.1.0\n";
+
 }  // namespace kestrune::harness::expected

@@ -80,8 +80,49 @@ INSTANTIATE_TEST_SUITE_P(
                     ModeCase{"OneArgumentMore", {"--exited", "5", "x"}, Mode::ClientStarted},
                     ModeCase{"ExitedNotFirst", {"x", "--exited", "5"}, Mode::ClientStarted},
                     ModeCase{"UpperCase", {"--EXITED", "5"}, Mode::ClientStarted},
-                    ModeCase{"MixedCase", {"--Exited", "5"}, Mode::ClientStarted}),
+                    ModeCase{"MixedCase", {"--Exited", "5"}, Mode::ClientStarted},
+                    // Only the options alone print; nothing else that begins
+                    // with "-" is one.
+                    ModeCase{"HelpAndAFile", {"--help", "x"}, Mode::ClientStarted},
+                    ModeCase{"VersionAndAFile", {"x", "--version"}, Mode::ClientStarted},
+                    ModeCase{"HelpUpperCase", {"--HELP"}, Mode::Fallback},
+                    ModeCase{"SingleDashHelp", {"-help"}, Mode::Fallback},
+                    ModeCase{"VersionAfterEquals", {"--version=1"}, Mode::Fallback},
+                    ModeCase{"ShortVersion", {"-v"}, Mode::Fallback},
+                    ModeCase{"HelpTwice", {"-h", "-h"}, Mode::Fallback}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the usage and the version ------------------------------------------------
+
+struct OptionCase {
+  const char* name;
+  std::vector<std::string> args;
+  const std::string* printed;
+};
+
+void PrintTo(const OptionCase& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class PrintingOption : public testing::TestWithParam<OptionCase> {};
+
+// Printed at once on standard output; nothing opens, nothing starts.
+TEST_P(PrintingOption, PrintsAndEndsWithStatusZero) {
+  Bundle bundle;
+  const Outcome run = bundle.run(GetParam().args);
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.out, *GetParam().printed);
+  EXPECT_EQ(run.err, "");
+  EXPECT_LT(run.elapsed, kFallbackDelay);
+  EXPECT_FALSE(bundle.clientRecord());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PrintingOption,
+                         testing::Values(OptionCase{"Help", {"--help"}, &expected::kUsage},
+                                         OptionCase{"ShortHelp", {"-h"}, &expected::kUsage},
+                                         OptionCase{"Version", {"--version"}, &expected::kVersion}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the no-link fallback: the alert ---------------------------------------
 
@@ -130,17 +171,23 @@ INSTANTIATE_TEST_SUITE_P(
 // given to a file: the default for http and https links.
 class FakeBrowser {
  public:
-  explicit FakeBrowser(const Bundle& bundle) : received_(bundle.root() / "browser-received") {
+  explicit FakeBrowser(const Bundle& bundle,
+                       const std::vector<std::string>& schemes = {"https", "http"})
+      : received_(bundle.root() / "browser-received") {
     const fs::path script = bundle.root() / "fake-browser.sh";
     writeFile(script, "#!/bin/sh\nprintf '%s' \"$1\" > '" + received_.string() + ".part' && mv '" +
                           received_.string() + ".part' '" + received_.string() + "'\n");
     fs::permissions(script, fs::perms::owner_all);
+    std::string types;
+    std::string defaults = "[Default Applications]\n";
+    for (const std::string& scheme : schemes) {
+      types += "x-scheme-handler/" + scheme + ";";
+      defaults += "x-scheme-handler/" + scheme + "=fake-browser.desktop\n";
+    }
     writeFile(bundle.home() / ".local/share/applications/fake-browser.desktop",
               "[Desktop Entry]\nType=Application\nName=Fake Browser\nExec=" + script.string() +
-                  " %u\nMimeType=x-scheme-handler/https;x-scheme-handler/http;\n");
-    writeFile(bundle.home() / ".config/mimeapps.list",
-              "[Default Applications]\nx-scheme-handler/https=fake-browser.desktop\n"
-              "x-scheme-handler/http=fake-browser.desktop\n");
+                  " %u\nMimeType=" + types + "\n");
+    writeFile(bundle.home() / ".config/mimeapps.list", defaults);
   }
 
   // The address the browser received, waiting up to `timeout` for it.
@@ -177,14 +224,72 @@ INSTANTIATE_TEST_SUITE_P(Table, UsableWebsite,
                          [](const auto& info) { return info.index == 0 ? "Https" : "Http"; });
 
 // The scheme test is a prefix test: a scheme that begins with "http" passes
-// too. No browser takes it here, which the launcher does not look at.
+// too, and goes to the desktop's handler for it.
 TEST(UsableWebsite, AnySchemeBeginningWithHttpIsHandedOnWithoutAlert) {
   Bundle bundle(webIs("httpx://kestrune.example/"));
+  const FakeBrowser browser(bundle, {"httpx"});
   const Outcome run = bundle.run({});
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_GE(run.elapsed, kFallbackDelay);
+  EXPECT_EQ(browser.received(), "httpx://kestrune.example/");
 }
+
+// ---- the no-link fallback: no browser opens ---------------------------------
+
+// The desktop has no browser for the address, or the one it names cannot be
+// started: the alert gives the address, the failure goes to standard error,
+// and the run ends with status 1.
+struct NoBrowserCase {
+  const char* name;
+  const char* website;
+  // The handler's desktop entry in the user's data folder; none: no handler.
+  std::optional<std::string> handler;
+};
+
+void PrintTo(const NoBrowserCase& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class NoBrowser : public testing::TestWithParam<NoBrowserCase> {};
+
+TEST_P(NoBrowser, AlertGivesTheAddressAndTheRunEndsWithStatusOne) {
+  Bundle bundle(webIs(GetParam().website));
+  const fs::path data = bundle.root() / "data";
+  fs::create_directories(data);
+  if (GetParam().handler) {
+    writeFile(bundle.home() / ".local/share/applications/browser.desktop", *GetParam().handler);
+    writeFile(bundle.home() / ".config/mimeapps.list",
+              "[Default Applications]\nx-scheme-handler/https=browser.desktop\n");
+  }
+  // Nothing of the system's: no browser but the one the case names.
+  const Outcome run =
+      bundle.run({}, {{"XDG_DATA_DIRS", data.string()}, {"XDG_CONFIG_DIRS", data.string()}});
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_GE(run.elapsed, kFallbackDelay);
+  const std::string alert = headlessAlert(expected::noBrowserAlert(GetParam().website));
+  ASSERT_GE(run.err.size(), alert.size()) << run.err;
+  EXPECT_EQ(run.err.substr(run.err.size() - alert.size()), alert);
+  // Before the alert, the failure itself.
+  const std::string failure = run.err.substr(0, run.err.size() - alert.size());
+  EXPECT_TRUE(
+      failure.starts_with(std::string("kestrune-open: cannot open ") + GetParam().website + ": "))
+      << failure;
+  EXPECT_TRUE(failure.ends_with("\nkestrune: the website could not be opened in a browser\n"))
+      << failure;
+  EXPECT_EQ(run.out, "");
+  EXPECT_FALSE(bundle.clientRecord());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NoBrowser,
+    testing::Values(NoBrowserCase{"NoHandler", "https://kestrune.example/", std::nullopt},
+                    NoBrowserCase{"HandlerCannotStart", "https://kestrune.example/my?a=1",
+                                  std::string("[Desktop Entry]\nType=Application\nName=Gone\n"
+                                              "Exec=/nonexistent/browser %u\n"
+                                              "MimeType=x-scheme-handler/https;\n")}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- an open event in time: the fallback does nothing -----------------------
 

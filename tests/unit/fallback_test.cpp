@@ -52,5 +52,15 @@ TEST(DecideFallback, AlertText) {
   EXPECT_EQ(kNoLinkText, harness::expected::kNoLinkAlert);
 }
 
+// The address stands alone on the last line, as the setting holds it, so
+// that it can be copied whole.
+TEST(DecideFallback, NoBrowserTextEndsWithTheAddress) {
+  for (const std::string address :
+       {"https://kestrune.example/", "http://kestrune.example/home?a=1&b=%E4", "httpx://x"}) {
+    EXPECT_EQ(noBrowserText(address), harness::expected::noBrowserAlert(address));
+    EXPECT_TRUE(noBrowserText(address).ends_with("\n\n" + address));
+  }
+}
+
 }  // namespace
 }  // namespace kestrune::app

@@ -9,6 +9,37 @@
 namespace kestrune::app {
 namespace {
 
+TEST(ChooseRunMode, UsageAndVersionOnlyForTheOptionAlone) {
+  struct Row {
+    std::vector<const char*> argv;
+    RunMode mode;
+  };
+  const std::vector<Row> rows = {
+      {{"kestrune", "--help"}, RunMode::Usage},
+      {{"kestrune", "-h"}, RunMode::Usage},
+      {{"/usr/bin/kestrune", "--version"}, RunMode::Version},
+      {{"kestrune", "--help", "x"}, RunMode::Launcher},
+      {{"kestrune", "x", "--help"}, RunMode::Launcher},
+      {{"kestrune", "-h", "-h"}, RunMode::Launcher},
+      {{"kestrune", "--version", "--help"}, RunMode::Launcher},
+      {{"kestrune", "--HELP"}, RunMode::Launcher},
+      {{"kestrune", "-H"}, RunMode::Launcher},
+      {{"kestrune", "-help"}, RunMode::Launcher},
+      {{"kestrune", "--help="}, RunMode::Launcher},
+      {{"kestrune", "--version=1"}, RunMode::Launcher},
+      {{"kestrune", "-v"}, RunMode::Launcher},
+      {{"kestrune", "-V"}, RunMode::Launcher},
+      {{"kestrune", "--usage"}, RunMode::Launcher},
+      {{"kestrune", "help"}, RunMode::Launcher},
+  };
+  for (const Row& row : rows) {
+    std::string line;
+    for (const char* a : row.argv) line += std::string("[") + a + "]";
+    SCOPED_TRACE(line);
+    EXPECT_EQ(chooseRunMode(row.argv), row.mode);
+  }
+}
+
 TEST(ChooseRunMode, ExitReportOnlyForExactlyExitedAndAStatus) {
   struct Row {
     std::vector<const char*> argv;
