@@ -241,6 +241,11 @@ TEST(AdapterHost, BracketsAnIpv6AddressBeforeItsPort) {
       {"/title:a:b:c", {"/title:a:b:c"}, {"/title:a:b:c"}},
       {"/p:::1:3389", {"/p:::1:3389"}, {"/p:::1:3389"}},
       {"/home/u/a:b:c.rdp", {"/home/u/a:b:c.rdp"}, {"/home/u/a:b:c.rdp"}},
+      // shorter than the option's name: passed on as they are
+      {"", {""}, {""}},
+      {"x", {"x"}, {"x"}},
+      {"-x", {"-x"}, {"-x"}},
+      {"/v", {"/v"}, {"/v"}},
   };
   const auto around = [](const Args& middle) {
     Args args{"/u:me"};

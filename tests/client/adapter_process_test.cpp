@@ -215,6 +215,27 @@ TEST_F(Adapter, Ipv6HostIsBracketedForEveryClient) {
   }
 }
 
+TEST_F(Adapter, EveryHandOverTextEndsInTheHook) {
+  installFake("xfreerdp3");
+  const char* const rows[] = {"",
+                              "\n",
+                              "\n\n",
+                              "x\n",
+                              "-x\n",
+                              "/v\n",
+                              "/v:\n",
+                              "ab",
+                              "/home/u/last.rdp\n",
+                              "/home/u/last.rdp",
+                              "\n/u:me\n\n"};
+  for (const char* text : rows) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(text)));
+    fs::remove(record() / "hook");
+    const Outcome outcome = run(text);
+    EXPECT_EQ(hookArgs(), (Args{"--exited", "0"})) << outcome.err;
+  }
+}
+
 // A socket listening on 127.0.0.1; the kernel completes connections to it
 // without an accept, so a client's end is established.
 class Listener {
