@@ -10,9 +10,13 @@
 #include <vector>
 
 #include "client/server_address.hpp"
-#include "client/sock_diag.hpp"
+#include "platform/sock_diag.hpp"
 
 namespace kestrune::client {
+
+using platform::SocketTable;
+using platform::TcpEndpoint;
+using platform::TcpSocket;
 
 // The inode of a descriptor's link target "socket:[INODE]"; nothing for any
 // other target.

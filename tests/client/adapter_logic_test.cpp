@@ -18,8 +18,8 @@
 #include "client/freerdp.hpp"
 #include "client/logon_failure.hpp"
 #include "client/server_address.hpp"
-#include "client/sock_diag.hpp"
 #include "platform/client_contract.hpp"
+#include "platform/sock_diag.hpp"
 
 namespace kestrune::client {
 namespace {
@@ -289,11 +289,11 @@ TEST(AdapterConnection, ReadsMappedAddressesAsIpv4) {
   const std::uint8_t mapped[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 10, 0, 0, 7};
   std::uint32_t words[4];
   std::memcpy(words, mapped, sizeof words);
-  EXPECT_EQ(endpointFrom(AF_INET6, words, htons(3389)), v4(10, 0, 0, 7, 3389));
-  EXPECT_EQ(endpointFrom(AF_INET, words, htons(80)), v4(0, 0, 0, 0, 80));
+  EXPECT_EQ(platform::endpointFrom(AF_INET6, words, htons(3389)), v4(10, 0, 0, 7, 3389));
+  EXPECT_EQ(platform::endpointFrom(AF_INET, words, htons(80)), v4(0, 0, 0, 0, 80));
   const std::uint8_t loopback6[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
   std::memcpy(words, loopback6, sizeof words);
-  const TcpEndpoint six = endpointFrom(AF_INET6, words, htons(3389));
+  const TcpEndpoint six = platform::endpointFrom(AF_INET6, words, htons(3389));
   EXPECT_EQ(six.family, 6);
   EXPECT_EQ(six.address[15], 1);
   EXPECT_EQ(six.port, 3389);

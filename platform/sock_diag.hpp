@@ -1,5 +1,6 @@
 // The kernel's table of TCP sockets, asked through NETLINK_SOCK_DIAG (inet
-// diag). The only file of the adapter that sees netlink.
+// diag), for the RDP client adapter. The netlink headers stay in its one
+// source file.
 #pragma once
 
 #include <array>
@@ -7,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-namespace kestrune::client {
+namespace kestrune::platform {
 
 // An address and port; an IPv4 address, also one mapped into IPv6, is held
 // as IPv4 (family 4) in the first four bytes, an IPv6 one as family 6.
@@ -57,4 +58,4 @@ class SocketTable {
   int fd_ = -1;
 };
 
-}  // namespace kestrune::client
+}  // namespace kestrune::platform

@@ -1,4 +1,4 @@
-#include "client/sock_diag.hpp"
+#include "platform/sock_diag.hpp"
 
 #include <linux/inet_diag.h>
 #include <linux/netlink.h>
@@ -12,7 +12,7 @@
 #include <cstring>
 #include <functional>
 
-namespace kestrune::client {
+namespace kestrune::platform {
 namespace {
 
 constexpr std::uint32_t kEstablishedOnly = 1U << TCP_ESTABLISHED;
@@ -139,4 +139,4 @@ bool SocketTable::stillEstablished(const TcpSocket& socket) {
   return answered && established;
 }
 
-}  // namespace kestrune::client
+}  // namespace kestrune::platform
