@@ -65,6 +65,8 @@ Ending run(const Launch& launch, LogonFailureScan* log) {
   if (launch.readsLog) {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) == 0) {
+      // The adapter's end never blocks; the client's end stays blocking.
+      ::fcntl(ends[0], F_SETFL, O_NONBLOCK);
       logRead.emplace(ends[0]);
       logWrite = platform::Descriptor(ends[1]);
       io.errorOutput = ends[1];

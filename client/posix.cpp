@@ -40,6 +40,20 @@ namespace {
   ::_exit(error == EACCES || error == ENOEXEC ? 126 : 127);
 }
 
+// Writes to standard error; a standard error that nobody reads any more
+// (its pipe closed) must not end the adapter by SIGPIPE before its hook.
+void writeWithoutSigpipe(std::string_view bytes) {
+  sigset_t pipe, saved;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  ::sigprocmask(SIG_BLOCK, &pipe, &saved);
+  if (!platform::writeAll(STDERR_FILENO, std::string(bytes)) && errno == EPIPE) {
+    const timespec now{};
+    ::sigtimedwait(&pipe, nullptr, &now);
+  }
+  ::sigprocmask(SIG_SETMASK, &saved, nullptr);
+}
+
 // Passes on what the relay holds now; false at its end or on an error.
 bool passOn(const Relay& relay) {
   char buffer[4096];
@@ -47,7 +61,7 @@ bool passOn(const Relay& relay) {
   if (got < 0) return errno == EINTR || errno == EAGAIN;
   if (got == 0) return false;
   const std::string_view bytes(buffer, static_cast<std::size_t>(got));
-  platform::writeAll(STDERR_FILENO, std::string(bytes));
+  writeWithoutSigpipe(bytes);
   if (relay.seen) relay.seen(bytes);
   return true;
 }
@@ -73,7 +87,6 @@ bool endsWithin(int pidfd, std::optional<std::chrono::milliseconds> interval, Re
 // left behind may hold its write end, so only what is there now.
 void drain(const Relay& relay) {
   if (relay.fd < 0) return;
-  ::fcntl(relay.fd, F_SETFL, ::fcntl(relay.fd, F_GETFL) | O_NONBLOCK);
   while (passOn(relay)) {
     pollfd entry{relay.fd, POLLIN, 0};
     if (::poll(&entry, 1, 0) <= 0) return;

@@ -27,8 +27,8 @@ struct ChildIo {
 // there but cannot be run). Answers the child's id.
 std::optional<int> startChild(const std::vector<std::string>& argv, const ChildIo& io);
 
-// A descriptor whose bytes are passed on to standard error as they come,
-// each piece also shown to `seen`.
+// A descriptor (non-blocking) whose bytes are passed on to standard error
+// as they come, each piece also shown to `seen`.
 struct Relay {
   int fd = -1;
   std::function<void(std::string_view)> seen;

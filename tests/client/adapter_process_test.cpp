@@ -337,6 +337,22 @@ TEST_F(Adapter, FreeRdp2LogonFailureInItsLogIsReportedAsSuch) {
   }
 }
 
+// FreeRDP 2's log is passed on to the adapter's standard error; when nobody
+// reads that any more, the adapter still goes on to the hook.
+TEST_F(Adapter, AStandardErrorNobodyReadsDoesNotStopTheHook) {
+  installFake("xfreerdp");
+  const int fd = listDescriptor(lines(sessionList()));
+  const Outcome outcome = runProgram(
+      "/bin/sh",
+      {"-c",
+       std::string("(sleep 0.2; exec \"$0\" /args-from:fd:") + std::to_string(fd) + ") 2>&1 | true",
+       KESTRUNE_CLIENT_ADAPTER},
+      environment({{"FAKE_END", "147"}, {"FAKE_STDERR", std::string(100000, 'x') + "\n"}}), 20s);
+  close(fd);
+  EXPECT_FALSE(outcome.timedOut);
+  EXPECT_EQ(hookArgs(), (Args{"--exited", "147"}));
+}
+
 // The hook is a compiled program, so that its argv[0] is what the adapter
 // passed to execv (a script would see its own path instead).
 TEST_F(Adapter, HookGetsExactlyItsPathExitedAndTheStatus) {
