@@ -1,19 +1,21 @@
 #include "client/connection.hpp"
 
+#include <arpa/inet.h>
 #include <dirent.h>
+#include <netdb.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
-#include <fstream>
+#include <cstring>
 #include <iterator>
 #include <string>
-#include <vector>
 
 namespace kestrune::client {
 namespace {
 
 constexpr std::string_view kSocketPrefix = "socket:[";
-constexpr std::string_view kEstablished = "01";
 
 std::optional<unsigned long> decimal(std::string_view digits) {
   unsigned long value = 0;
@@ -24,24 +26,6 @@ std::optional<unsigned long> decimal(std::string_view digits) {
   return value;
 }
 
-std::vector<std::string_view> fields(std::string_view line) {
-  std::vector<std::string_view> out;
-  while (true) {
-    const std::size_t start = line.find_first_not_of(' ');
-    if (start == std::string_view::npos) return out;
-    line.remove_prefix(start);
-    const std::size_t end = line.find(' ');
-    out.push_back(line.substr(0, end));
-    if (end == std::string_view::npos) return out;
-    line.remove_prefix(end);
-  }
-}
-
-std::string contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 std::set<unsigned long> socketInodesOf(int pid) {
   std::set<unsigned long> inodes;
   const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
@@ -49,8 +33,7 @@ std::set<unsigned long> socketInodesOf(int pid) {
   if (dir == nullptr) return inodes;
   while (const dirent* entry = ::readdir(dir)) {
     char target[64];
-    const std::string link = folder + "/" + entry->d_name;
-    const ssize_t n = ::readlink(link.c_str(), target, sizeof target);
+    const ssize_t n = ::readlinkat(::dirfd(dir), entry->d_name, target, sizeof target);
     if (n <= 0) continue;
     if (auto inode = socketInode(std::string_view(target, static_cast<std::size_t>(n)))) {
       inodes.insert(*inode);
@@ -58,6 +41,41 @@ std::set<unsigned long> socketInodesOf(int pid) {
   }
   ::closedir(dir);
   return inodes;
+}
+
+Target targetFrom(const sockaddr* address, std::uint16_t port) {
+  std::uint32_t bytes[4] = {};
+  int family = AF_INET;
+  if (address->sa_family == AF_INET6) {
+    family = AF_INET6;
+    std::memcpy(bytes, &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr, 16);
+  } else {
+    std::memcpy(bytes, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, 4);
+  }
+  return platform::endpointFrom(family, bytes, htons(port));
+}
+
+void addResolved(const ServerAddress& server, std::vector<Target>* targets) {
+  addrinfo hints{};
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (::getaddrinfo(server.host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) {
+    Target anyAddress;
+    anyAddress.port = server.port;
+    targets->push_back(anyAddress);
+    return;
+  }
+  for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
+    if (entry->ai_family == AF_INET || entry->ai_family == AF_INET6) {
+      targets->push_back(targetFrom(entry->ai_addr, server.port));
+    }
+  }
+  ::freeaddrinfo(found);
+}
+
+bool matches(const TcpEndpoint& remote, const Target& target) {
+  if (remote.port != target.port) return false;
+  return target.family == 0 || remote == target;
 }
 
 }  // namespace
@@ -69,29 +87,44 @@ std::optional<unsigned long> socketInode(std::string_view linkTarget) {
   return decimal(linkTarget);
 }
 
-std::set<unsigned long> establishedInodes(std::string_view table) {
-  // "sl local_address rem_address st tx:rx tr:when retrnsmt uid timeout inode ..."
-  std::set<unsigned long> inodes;
-  while (!table.empty()) {
-    const std::size_t end = table.find('\n');
-    const auto parts = fields(table.substr(0, end));
-    table.remove_prefix(end == std::string_view::npos ? table.size() : end + 1);
-    if (parts.size() < 10 || parts[3] != kEstablished) continue;
-    if (auto inode = decimal(parts[9])) inodes.insert(*inode);
-  }
-  return inodes;
+std::vector<Target> targetsOf(const std::vector<ServerAddress>& addresses) {
+  std::vector<Target> targets;
+  for (const ServerAddress& address : addresses) addResolved(address, &targets);
+  return targets;
 }
 
-bool holdsEstablishedConnection(int pid) {
-  const std::set<unsigned long> sockets = socketInodesOf(pid);
-  if (sockets.empty()) return false;
-  const std::string net = "/proc/" + std::to_string(pid) + "/net/";
-  for (const char* table : {"tcp", "tcp6"}) {
-    for (unsigned long inode : establishedInodes(contents(net + table))) {
-      if (sockets.contains(inode)) return true;
-    }
+std::optional<TcpSocket> serverSocket(const std::vector<TcpSocket>& sockets,
+                                      const std::set<unsigned long>& inodes,
+                                      const std::vector<Target>& targets) {
+  for (const TcpSocket& socket : sockets) {
+    if (!inodes.contains(socket.inode)) continue;
+    const auto far = [&](const Target& target) { return matches(socket.remote, target); };
+    if (std::any_of(targets.begin(), targets.end(), far)) return socket;
   }
-  return false;
+  return std::nullopt;
+}
+
+ConnectionWatch::ConnectionWatch(int pid, std::vector<Target> targets)
+    : pid_(pid), targets_(std::move(targets)) {}
+
+bool ConnectionWatch::connected() {
+  if (known_ && table_.stillEstablished(*known_)) return true;
+  known_.reset();
+  if (targets_.empty()) return false;
+  const auto sockets = table_.established();
+  if (!sockets) return false;
+  // The client's descriptors are read only when some socket goes to the
+  // server at all.
+  std::vector<TcpSocket> candidates;
+  std::copy_if(sockets->begin(), sockets->end(), std::back_inserter(candidates),
+               [&](const TcpSocket& socket) {
+                 return std::any_of(targets_.begin(), targets_.end(), [&](const Target& target) {
+                   return matches(socket.remote, target);
+                 });
+               });
+  if (candidates.empty()) return false;
+  known_ = serverSocket(candidates, socketInodesOf(pid_), targets_);
+  return known_.has_value();
 }
 
 }  // namespace kestrune::client

@@ -1,24 +1,55 @@
-// Whether a process holds an established TCP connection, from the kernel's
-// tables in /proc: its descriptors name socket inodes, /proc/PID/net/tcp and
-// tcp6 list each socket's state and inode.
+// Whether the client holds its connection to the server it was told: one of
+// its own sockets (its descriptors name socket inodes), established, whose
+// far end is the server's or the gateway's address and port. The client's
+// other connections (a display reached over TCP, say) do not count.
 #pragma once
 
 #include <optional>
 #include <set>
 #include <string_view>
+#include <vector>
+
+#include "client/server_address.hpp"
+#include "platform/sock_diag.hpp"
 
 namespace kestrune::client {
+
+using platform::SocketTable;
+using platform::TcpEndpoint;
+using platform::TcpSocket;
 
 // The inode of a descriptor's link target "socket:[INODE]"; nothing for any
 // other target.
 std::optional<unsigned long> socketInode(std::string_view linkTarget);
 
-// The inodes of the established sockets (state 01) in a /proc/net/tcp or
-// tcp6 table; its heading line and malformed lines are passed over.
-std::set<unsigned long> establishedInodes(std::string_view table);
+// A far end that counts: an address and port, or (family 0) any address at
+// that port, for a host name that did not resolve.
+using Target = TcpEndpoint;
 
-// Whether the process `pid` holds an established TCP connection; false when
-// its tables cannot be read.
-bool holdsEstablishedConnection(int pid);
+// The targets of `addresses`: each numeric address as it is, each name as
+// the resolver gives it now (or any address at its port when it gives none).
+std::vector<Target> targetsOf(const std::vector<ServerAddress>& addresses);
+
+// The first of `sockets` that is one of `inodes` and whose far end is one of
+// `targets`.
+std::optional<TcpSocket> serverSocket(const std::vector<TcpSocket>& sockets,
+                                      const std::set<unsigned long>& inodes,
+                                      const std::vector<Target>& targets);
+
+// Watches the client `pid`. Once its connection is found, each look asks
+// the kernel about that one socket only; the whole table and the client's
+// descriptors are read only until it is found again.
+class ConnectionWatch {
+ public:
+  ConnectionWatch(int pid, std::vector<Target> targets);
+  // Whether the connection is up now; false when that cannot be learnt.
+  bool connected();
+
+ private:
+  int pid_;
+  std::vector<Target> targets_;
+  SocketTable table_;
+  std::optional<TcpSocket> known_;
+};
 
 }  // namespace kestrune::client

@@ -75,10 +75,13 @@ std::vector<std::string> windowClassVariables(Kind kind) {
 std::vector<std::string> withBracketedHost(const std::vector<std::string>& args, Kind kind) {
   std::vector<std::string> out;
   for (const auto& arg : args) {
+    if (!arg.starts_with(kHostPrefix)) {
+      out.push_back(arg);
+      continue;
+    }
     const std::string_view value = std::string_view(arg).substr(kHostPrefix.size());
     const std::size_t last = value.rfind(':');
-    if (!arg.starts_with(kHostPrefix) || value.starts_with('[') || last == std::string_view::npos ||
-        value.find(':') == last) {
+    if (value.starts_with('[') || last == std::string_view::npos || value.find(':') == last) {
       out.push_back(arg);
       continue;
     }

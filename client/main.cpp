@@ -2,19 +2,24 @@
 // list in a descriptor; it runs the system's FreeRDP client with that list,
 // keeping the password off every command line, waits for it, and then runs
 // the exit hook with the client's exit status.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 
 #include "client/command_line.hpp"
 #include "client/connection.hpp"
 #include "client/exit_status.hpp"
 #include "client/freerdp.hpp"
+#include "client/logon_failure.hpp"
 #include "client/posix.hpp"
+#include "client/server_address.hpp"
 #include "platform/client_contract.hpp"
+#include "platform/core_files.hpp"
 #include "platform/descriptor.hpp"
 #include "platform/descriptor_io.hpp"
 
@@ -27,100 +32,176 @@ constexpr int kNotStarted = kNoClientStatus << 8;  // the wait status of an exit
 // The most the argument list may hold; the launcher's holds at most 60000
 // bytes.
 constexpr std::size_t kListLimit = 1 << 20;
-// How often the client's connection is looked at while it runs.
+// How often the SDL client's connection is looked at while it runs.
 constexpr std::chrono::milliseconds kWatchInterval{200};
+// The most of a connection file that is read for its server's address.
+constexpr std::size_t kFileLimit = 1 << 20;
 
 void complain(const std::string& text) {
   std::fprintf(stderr, "%s: %s\n", platform::kClientName, text.c_str());
 }
 
-// Runs the client and waits for it, watching whether it holds an
-// established connection.
-Ending run(const std::vector<std::string>& argv, platform::Descriptor input,
-           platform::Descriptor inherited) {
-  const auto pid = startChild(argv, input.get(), inherited.get());
+std::optional<std::string> readSmallFile(const std::string& path) {
+  const platform::Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd.valid()) return std::nullopt;
+  return platform::readAll(fd.get(), kFileLimit);
+}
+
+// How the client is run: what it gets, and whether its connection is
+// watched or its standard error read on the way.
+struct Launch {
+  std::vector<std::string> argv;
+  ChildIo io;
+  std::vector<ServerAddress> watched;  // the SDL client's server, else none
+  bool readsLog = false;               // FreeRDP 2: its logon failures
+};
+
+// Runs the client and waits for it, watching its connection to the server
+// when asked.
+Ending run(const Launch& launch, LogonFailureScan* log) {
+  std::optional<platform::Descriptor> logRead;
+  platform::Descriptor logWrite;
+  ChildIo io = launch.io;
+  if (launch.readsLog) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) == 0) {
+      // The adapter's end never blocks; the client's end stays blocking.
+      ::fcntl(ends[0], F_SETFL, O_NONBLOCK);
+      logRead.emplace(ends[0]);
+      logWrite = platform::Descriptor(ends[1]);
+      io.errorOutput = ends[1];
+    }
+  }
+  const auto pid = startChild(launch.argv, io);
+  logWrite.reset();
   if (!pid) {
-    complain(std::string("cannot start ") + argv[0] + ": " + std::strerror(errno));
+    complain(std::string("cannot start ") + launch.argv[0] + ": " + std::strerror(errno));
     return {kNotStarted, std::nullopt};
   }
-  input.reset();
-  inherited.reset();
   std::optional<Clock::time_point> lastConnected;
-  const auto watch = [&] {
-    if (holdsEstablishedConnection(*pid)) lastConnected = Clock::now();
+  std::optional<ConnectionWatch> watch;
+  if (!launch.watched.empty()) watch.emplace(*pid, targetsOf(launch.watched));
+  // A look that fails counts as no connection seen; it never ends the wait.
+  const auto look = [&] {
+    try {
+      if (watch && watch->connected()) lastConnected = Clock::now();
+    } catch (const std::exception&) {
+    }
   };
-  const int waitStatus = waitForChild(*pid, kWatchInterval, watch).value_or(kNotStarted);
+  Relay relay;
+  if (logRead) relay = {logRead->get(), [log](std::string_view bytes) { log->feed(bytes); }};
+  const auto interval = watch ? std::optional(kWatchInterval) : std::nullopt;
+  const int waitStatus = waitForChild(*pid, interval, look, relay).value_or(kNotStarted);
   if (!lastConnected) return {waitStatus, std::nullopt};
   return {waitStatus,
           std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *lastConnected)};
 }
 
-// Runs FreeRDP with `args`; answers how it ended.
-Ending runFreeRdp(const Program& program, const std::vector<std::string>& args) {
+// How FreeRDP is run with `args`; nothing when its input cannot be made.
+std::optional<Launch> launchFor(const Program& program, const std::vector<std::string>& args,
+                                std::vector<platform::Descriptor>* held) {
+  Launch launch;
   if (program.kind != Kind::FreeRdp2X11) {
     auto list = platform::pipeHolding(platform::handoverText(args));
     if (!list) {
       complain("cannot hand the argument list to " + program.path);
-      return {kNotStarted, std::nullopt};
+      return std::nullopt;
     }
-    const int fd = list->get();
-    // For the client alone: the exit hook runs without them.
-    std::vector<std::string> given;
-    for (const auto& name : windowClassVariables(program.kind)) {
-      if (std::getenv(name.c_str()) == nullptr && ::setenv(name.c_str(), kWindowClass, 0) == 0) {
-        given.push_back(name);
-      }
-    }
-    const Ending ending = run(freeRdp3Argv(program.path, fd), {}, std::move(*list));
-    for (const auto& name : given) ::unsetenv(name.c_str());
-    return ending;
+    launch.argv = freeRdp3Argv(program.path, list->get());
+    launch.io.inherited = list->get();
+    held->push_back(std::move(*list));
+    if (program.kind == Kind::FreeRdp3Sdl) launch.watched = serverAddresses(args, readSmallFile);
+    return launch;
   }
-  const FreeRdp2Command command = freeRdp2Command(program.path, args);
-  platform::Descriptor input;
+  FreeRdp2Command command = freeRdp2Command(program.path, args);
+  launch.argv = std::move(command.argv);
+  launch.readsLog = true;
   if (command.input) {
     auto pipe = platform::pipeHolding(*command.input);
     if (!pipe) {
       complain("cannot hand the password to " + program.path);
-      return {kNotStarted, std::nullopt};
+      return std::nullopt;
     }
-    input = std::move(*pipe);
+    launch.io.input = pipe->get();
+    held->push_back(std::move(*pipe));
   }
-  return run(command.argv, std::move(input), {});
+  return launch;
+}
+
+// Runs FreeRDP with the hand-over text; answers how it ended and the status
+// for the hook.
+std::pair<Ending, std::optional<int>> runFreeRdp(const Program& program, const std::string& text) {
+  const auto args = withBracketedHost(
+      withWindowClass(withCertificatePolicy(platform::splitHandover(text))), program.kind);
+  std::vector<platform::Descriptor> held;
+  const auto launch = launchFor(program, args, &held);
+  if (!launch) return {Ending{kNotStarted, std::nullopt}, kNoClientStatus};
+  LogonFailureScan log;
+  // For the client alone: the exit hook runs without them.
+  std::vector<std::string> given;
+  for (const auto& name : windowClassVariables(program.kind)) {
+    if (std::getenv(name.c_str()) == nullptr && ::setenv(name.c_str(), kWindowClass, 0) == 0) {
+      given.push_back(name);
+    }
+  }
+  const Ending ending = run(*launch, &log);
+  for (const auto& name : given) ::unsetenv(name.c_str());
+  auto status = hookStatus(program.kind, ending);
+  if (status && program.kind == Kind::FreeRdp2X11) status = freeRdp2Status(*status, log);
+  return {ending, status};
+}
+
+// Runs the exit hook with `status`; returns only when there is none or it
+// cannot run.
+void runHook(std::optional<int> status) {
+  const char* hook = std::getenv(platform::kExitHookVariable);
+  if (!status || hook == nullptr || *hook == '\0') return;
+  execHook(hook, *status);
+  complain(std::string("cannot run the exit hook ") + hook + ": " + std::strerror(errno));
+}
+
+// Reads the list and runs FreeRDP with it; answers the adapter's own status
+// and the status for the hook.
+std::pair<int, std::optional<int>> session(int fd) {
+  errno = 0;
+  const auto bytes = platform::readAll(fd, kListLimit);
+  if (!bytes) {
+    complain("cannot read the argument list from descriptor " + std::to_string(fd) + ": " +
+             (errno != 0 ? std::strerror(errno) : "more than 1 MiB"));
+    return {2, kNoClientStatus};
+  }
+  ::close(fd);
+  const char* searchPath = std::getenv("PATH");
+  const auto program =
+      findProgram(searchPath != nullptr ? searchPath : kDefaultSearchPath, isExecutableFile);
+  if (!program) {
+    complain("no FreeRDP client found on PATH (looked for " + candidateNames() +
+             "); install freerdp3-x11, freerdp3-sdl or freerdp2-x11");
+    return {ownStatus(kNotStarted), kNoClientStatus};
+  }
+  const auto [ending, status] = runFreeRdp(*program, *bytes);
+  return {ownStatus(ending.waitStatus), status};
 }
 
 int adapt(const std::vector<std::string>& argv) {
+  // The list holds the password: no core file of this process, nor of the
+  // client, which inherits the limit.
+  platform::forbidDumps();
   const auto fd = argsFromDescriptor(argv);
   if (!fd) {
     std::fputs(usageText().c_str(), stderr);
     return 2;
   }
-  errno = 0;
-  const auto bytes = platform::readAll(*fd, kListLimit);
-  if (!bytes) {
-    complain("cannot read the argument list from descriptor " + std::to_string(*fd) + ": " +
-             (errno != 0 ? std::strerror(errno) : "more than 1 MiB"));
-    return 2;
+  std::pair<int, std::optional<int>> ended{1, kNoClientStatus};
+  try {
+    ended = session(*fd);
+  } catch (const std::exception& error) {
+    complain(error.what());
+  } catch (...) {
+    complain("unexpected failure");
   }
-  ::close(*fd);
-  const char* searchPath = std::getenv("PATH");
-  const auto program =
-      findProgram(searchPath != nullptr ? searchPath : kDefaultSearchPath, isExecutableFile);
-  Ending ending{kNotStarted, std::nullopt};
-  if (!program) {
-    complain("no FreeRDP client found on PATH (looked for " + candidateNames() +
-             "); install freerdp3-x11, freerdp3-sdl or freerdp2-x11");
-  } else {
-    const auto args = withBracketedHost(
-        withWindowClass(withCertificatePolicy(platform::splitHandover(*bytes))), program->kind);
-    ending = runFreeRdp(*program, args);
-  }
-  const char* hook = std::getenv(platform::kExitHookVariable);
-  const auto status = hookStatus(program ? program->kind : Kind::FreeRdp2X11, ending);
-  if (status && hook != nullptr && *hook != '\0') {
-    execHook(hook, *status);
-    complain(std::string("cannot run the exit hook ") + hook + ": " + std::strerror(errno));
-  }
-  return ownStatus(ending.waitStatus);
+  runHook(ended.second);
+  return ended.first;
 }
 
 }  // namespace

@@ -14,21 +14,25 @@
 
 #include "platform/client_contract.hpp"
 #include "platform/descriptor.hpp"
+#include "platform/descriptor_io.hpp"
 #include "platform/process.hpp"
 
 namespace kestrune::client {
 namespace {
 
 // In the child, between fork and exec: only async-signal-safe calls.
-[[noreturn]] void becomeChild(char* const* argv, int input, int inherited, pid_t parent,
+[[noreturn]] void becomeChild(char* const* argv, const ChildIo& io, pid_t parent,
                               const std::string& failure) {
   if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(127);
-  if (input == STDIN_FILENO) {
-    ::fcntl(input, F_SETFD, 0);
-  } else if (input != -1 && ::dup2(input, STDIN_FILENO) != STDIN_FILENO) {
+  if (io.input == STDIN_FILENO) {
+    ::fcntl(io.input, F_SETFD, 0);
+  } else if (io.input != -1 && ::dup2(io.input, STDIN_FILENO) != STDIN_FILENO) {
     ::_exit(127);
   }
-  if (inherited != -1) ::fcntl(inherited, F_SETFD, 0);
+  if (io.inherited != -1) ::fcntl(io.inherited, F_SETFD, 0);
+  if (io.errorOutput != -1 && ::dup2(io.errorOutput, STDERR_FILENO) != STDERR_FILENO) {
+    ::_exit(127);
+  }
   ::execv(argv[0], argv);
   const int error = errno;
   const ssize_t ignored = ::write(STDERR_FILENO, failure.data(), failure.size());
@@ -36,16 +40,57 @@ namespace {
   ::_exit(error == EACCES || error == ENOEXEC ? 126 : 127);
 }
 
-// Whether the child ended within `interval`; true too when that cannot be
-// watched, after sleeping, so that the caller looks with waitpid.
-bool endsWithin(int pidfd, std::chrono::milliseconds interval) {
+// Writes to standard error; a standard error that nobody reads any more
+// (its pipe closed) must not end the adapter by SIGPIPE before its hook.
+void writeWithoutSigpipe(std::string_view bytes) {
+  sigset_t pipe, saved;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  ::sigprocmask(SIG_BLOCK, &pipe, &saved);
+  if (!platform::writeAll(STDERR_FILENO, std::string(bytes)) && errno == EPIPE) {
+    const timespec now{};
+    ::sigtimedwait(&pipe, nullptr, &now);
+  }
+  ::sigprocmask(SIG_SETMASK, &saved, nullptr);
+}
+
+// Passes on what the relay holds now; false at its end or on an error.
+bool passOn(const Relay& relay) {
+  char buffer[4096];
+  const ssize_t got = ::read(relay.fd, buffer, sizeof buffer);
+  if (got < 0) return errno == EINTR || errno == EAGAIN;
+  if (got == 0) return false;
+  const std::string_view bytes(buffer, static_cast<std::size_t>(got));
+  writeWithoutSigpipe(bytes);
+  if (relay.seen) relay.seen(bytes);
+  return true;
+}
+
+// Whether the child ended within `interval` (none: however long it takes),
+// relaying meanwhile; true too when that cannot be watched, after
+// sleeping, so that the caller looks with waitpid.
+bool endsWithin(int pidfd, std::optional<std::chrono::milliseconds> interval, Relay* relay) {
   if (pidfd < 0) {
-    std::this_thread::sleep_for(interval);
+    std::this_thread::sleep_for(interval.value_or(std::chrono::milliseconds(200)));
+    if (relay->fd >= 0 && !passOn(*relay)) relay->fd = -1;
     return true;
   }
-  pollfd entry{pidfd, POLLIN, 0};
-  const int ready = ::poll(&entry, 1, static_cast<int>(interval.count()));
-  return ready > 0 || (ready < 0 && errno != EINTR);
+  pollfd entries[2] = {{pidfd, POLLIN, 0}, {relay->fd, POLLIN, 0}};
+  const int timeout = interval ? static_cast<int>(interval->count()) : -1;
+  const int ready = ::poll(entries, relay->fd >= 0 ? 2 : 1, timeout);
+  if (ready < 0) return errno != EINTR;
+  if (relay->fd >= 0 && entries[1].revents != 0 && !passOn(*relay)) relay->fd = -1;
+  return entries[0].revents != 0;
+}
+
+// What the relay still holds once the child has ended; a process the child
+// left behind may hold its write end, so only what is there now.
+void drain(const Relay& relay) {
+  if (relay.fd < 0) return;
+  while (passOn(relay)) {
+    pollfd entry{relay.fd, POLLIN, 0};
+    if (::poll(&entry, 1, 0) <= 0) return;
+  }
 }
 
 }  // namespace
@@ -56,25 +101,29 @@ bool isExecutableFile(const std::string& path) {
          ::access(path.c_str(), X_OK) == 0;
 }
 
-std::optional<int> startChild(const std::vector<std::string>& argv, int input, int inherited) {
+std::optional<int> startChild(const std::vector<std::string>& argv, const ChildIo& io) {
   const platform::ExecVector vector(argv);
   const std::string failure = std::string(platform::kClientName) + ": cannot run " + argv[0] + "\n";
   const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
   if (pid < 0) return std::nullopt;
-  if (pid == 0) becomeChild(vector.data(), input, inherited, parent, failure);
+  if (pid == 0) becomeChild(vector.data(), io, parent, failure);
   return pid;
 }
 
-std::optional<int> waitForChild(int pid, std::chrono::milliseconds interval,
-                                const std::function<void()>& watch) {
+std::optional<int> waitForChild(int pid, std::optional<std::chrono::milliseconds> interval,
+                                const std::function<void()>& watch, const Relay& relay) {
   const platform::Descriptor pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+  Relay open = relay;
   for (;;) {
-    watch();
-    if (!endsWithin(pidfd.get(), interval)) continue;
+    if (interval) watch();
+    if (!endsWithin(pidfd.get(), interval, &open)) continue;
     int status = 0;
-    const pid_t ended = ::waitpid(pid, &status, pidfd.valid() ? 0 : WNOHANG);
-    if (ended == pid) return status;
+    const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+    if (ended == pid) {
+      drain(open);
+      return status;
+    }
     if (ended < 0 && errno != EINTR) return std::nullopt;
   }
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrune::client {
@@ -12,17 +13,32 @@ namespace kestrune::client {
 // Whether `path` is a regular file that this process may execute.
 bool isExecutableFile(const std::string& path);
 
+// What a child gets besides the adapter's own descriptors; -1 leaves each
+// as it is.
+struct ChildIo {
+  int input = -1;        // becomes its standard input
+  int inherited = -1;    // stays open in it
+  int errorOutput = -1;  // becomes its standard error
+};
+
 // Starts `argv[0]` (no search of PATH) as a child that is killed when this
-// process ends, with the current environment. `input`, unless -1, becomes
-// its standard input; `inherited`, unless -1, stays open in it. A child that
-// cannot exec says why on standard error and exits with 127 (126 when the
-// file is there but cannot be run). Answers the child's id.
-std::optional<int> startChild(const std::vector<std::string>& argv, int input, int inherited);
+// process ends, with the current environment and `io`. A child that cannot
+// exec says why on standard error and exits with 127 (126 when the file is
+// there but cannot be run). Answers the child's id.
+std::optional<int> startChild(const std::vector<std::string>& argv, const ChildIo& io);
+
+// A descriptor (non-blocking) whose bytes are passed on to standard error
+// as they come, each piece also shown to `seen`.
+struct Relay {
+  int fd = -1;
+  std::function<void(std::string_view)> seen;
+};
 
 // Waits for the child to end, calling `watch` about every `interval` while
-// it runs; answers its wait status.
-std::optional<int> waitForChild(int pid, std::chrono::milliseconds interval,
-                                const std::function<void()>& watch);
+// it runs (never without one) and passing on what `relay` brings until its
+// end or the child's; answers its wait status.
+std::optional<int> waitForChild(int pid, std::optional<std::chrono::milliseconds> interval,
+                                const std::function<void()>& watch, const Relay& relay);
 
 // Replaces the process with `hook` run with "--exited" and `status`, in the
 // current environment. Returns only when that fails.

@@ -1,4 +1,5 @@
 #include "platform/browser.hpp"
+#include "platform/helper_env.hpp"
 #include "platform/paths.hpp"
 #include "platform/process.hpp"
 
@@ -7,7 +8,8 @@ namespace kestrune::platform {
 bool openInBrowser(const std::string& address) {
   const auto program = besideExecutable(kOpenProgram);
   if (!program) return false;
-  const HelperRun run = runHelper(*program, {*program}, address, std::nullopt);
+  const HelperRun run =
+      runHelper(*program, {*program}, helperEnvironment(Helper::Open), address, std::nullopt);
   return run.started && run.exitStatus == 0;
 }
 

@@ -1,10 +1,12 @@
 // The dialog backend of the launcher: the bundle's alert program, which
 // links the toolkit so that the launcher does not. The dialog reaches it
 // through a pipe on its standard input, never on its command line.
+#include "platform/helper_env.hpp"
 #include "platform/helper_messages.hpp"
 #include "platform/paths.hpp"
 #include "platform/process.hpp"
 #include "platform/screen.hpp"
+#include "platform/shown_command_line.hpp"
 
 namespace kestrune::platform {
 namespace {
@@ -12,8 +14,8 @@ namespace {
 int programRun(const Dialog& dialog) {
   const auto program = besideExecutable(kAlertProgram);
   if (!program) return stderrDialogs.run(dialog);
-  const HelperRun run =
-      runHelper(*program, {*program, kAskMode}, dialogMessage(dialog), std::nullopt);
+  const HelperRun run = runHelper(*program, {*program, kAskMode}, helperEnvironment(Helper::Alert),
+                                  dialogMessage(dialog), std::nullopt);
   if (!run.started) return stderrDialogs.run(dialog);
   const auto count = static_cast<int>(dialog.buttons.empty() ? 1 : dialog.buttons.size());
   return run.exitStatus && *run.exitStatus < count ? *run.exitStatus : -1;
@@ -29,11 +31,12 @@ void replaceWithFatalDialog(const Dialog& dialog) {
   if (!program) return;
   // The process keeps the launcher's command line after the mode, as it
   // did while the launcher showed its own alerts: it still reads as the run
-  // that it ends. The dialog itself goes through the pipe.
+  // that it ends, without the token of a link. The dialog itself goes
+  // through the pipe.
   std::vector<std::string> argv{*program, kFatalMode, kRunMarker};
-  const std::vector<std::string> run = ownCommandLine();
+  const std::vector<std::string> run = withoutLinkQueries(ownCommandLine());
   argv.insert(argv.end(), run.begin(), run.end());
-  replaceProcessFed(*program, argv, dialogMessage(dialog));
+  replaceProcessFed(*program, argv, helperEnvironment(Helper::Alert), dialogMessage(dialog));
 }
 
 }  // namespace kestrune::platform

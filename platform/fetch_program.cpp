@@ -1,4 +1,5 @@
 #include "platform/fetch.hpp"
+#include "platform/helper_env.hpp"
 #include "platform/helper_messages.hpp"
 #include "platform/paths.hpp"
 #include "platform/process.hpp"
@@ -16,7 +17,8 @@ HttpAnswer postJsonInFetchProgram(const HttpRequest& request) {
   const HttpAnswer failed{true, std::nullopt, 0};
   const auto program = besideExecutable(kFetchProgram);
   if (!program) return failed;
-  HelperRun run = runHelper(*program, {*program}, requestMessage(request), kAnswerLimit);
+  HelperRun run = runHelper(*program, {*program}, helperEnvironment(Helper::Fetch),
+                            requestMessage(request), kAnswerLimit);
   if (!run.started || run.exitStatus != 0 || run.outputCut) return failed;
   return answerFrom(std::move(run.output)).value_or(failed);
 }

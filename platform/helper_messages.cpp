@@ -1,6 +1,8 @@
 #include "platform/helper_messages.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <limits>
 
 namespace kestrune::platform {
 namespace {
@@ -41,10 +43,12 @@ std::string encodeFields(const std::vector<std::string>& fields) {
 
 namespace {
 
-// The fields as views into `bytes`.
-std::optional<std::vector<std::string_view>> fieldViews(std::string_view bytes) {
+// The fields as views into `bytes`; nothing past `most` fields.
+std::optional<std::vector<std::string_view>> fieldViews(
+    std::string_view bytes, std::size_t most = std::numeric_limits<std::size_t>::max()) {
   std::vector<std::string_view> fields;
   while (!bytes.empty()) {
+    if (fields.size() == most) return std::nullopt;
     const auto newline = bytes.find('\n');
     if (newline == std::string_view::npos) return std::nullopt;
     const auto length = lengthFrom(bytes.substr(0, newline));
@@ -71,12 +75,17 @@ std::string dialogMessage(const Dialog& dialog) {
 }
 
 std::optional<Dialog> dialogFrom(std::string_view message) {
-  auto fields = decodeFields(message);
+  const auto fields = fieldViews(message, 2 + kDialogButtonsLimit);
   if (!fields || fields->size() < 2) return std::nullopt;
-  return Dialog{
-      std::move((*fields)[0]),
-      std::move((*fields)[1]),
-      {std::make_move_iterator(fields->begin() + 2), std::make_move_iterator(fields->end())}};
+  if ((*fields)[0].size() > kDialogTitleLimit || (*fields)[1].size() > kDialogBodyLimit) {
+    return std::nullopt;
+  }
+  const auto longButton = [](std::string_view button) {
+    return button.size() > kDialogButtonLimit;
+  };
+  if (std::any_of(fields->begin() + 2, fields->end(), longButton)) return std::nullopt;
+  return Dialog{std::string((*fields)[0]), std::string((*fields)[1]),
+                std::vector<std::string>(fields->begin() + 2, fields->end())};
 }
 
 std::string requestMessage(const HttpRequest& request) {

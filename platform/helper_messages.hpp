@@ -18,7 +18,16 @@ std::string encodeFields(const std::vector<std::string>& fields);
 // Nothing when the bytes are not a whole list of fields.
 std::optional<std::vector<std::string>> decodeFields(std::string_view bytes);
 
-// The dialog: its title, its body, then its buttons.
+// The most a dialog holds: its title, a body as long as the longest server
+// text an alert shows (16 MiB) with the fixed texts around it, and a few
+// short buttons.
+inline constexpr std::size_t kDialogTitleLimit = 1024;
+inline constexpr std::size_t kDialogBodyLimit = 16 * 1024 * 1024 + 64 * 1024;
+inline constexpr std::size_t kDialogButtonsLimit = 4;
+inline constexpr std::size_t kDialogButtonLimit = 256;
+
+// The dialog: its title, its body, then its buttons. A message with more
+// fields or longer ones than the limits above is none.
 std::string dialogMessage(const Dialog& dialog);
 std::optional<Dialog> dialogFrom(std::string_view message);
 

@@ -22,6 +22,9 @@ constexpr long kOverallLimitSeconds = 60;
 // An answer larger than this is no connection-details answer; the transfer is
 // stopped rather than buffered without end.
 constexpr std::size_t kMaxBody = 16 * 1024 * 1024;
+// Debian's trust store, as ca-certificates keeps it.
+constexpr const char* kSystemTrustFile = "/etc/ssl/certs/ca-certificates.crt";
+constexpr const char* kSystemTrustFolder = "/etc/ssl/certs";
 
 struct EasyDeleter {
   void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
@@ -101,9 +104,19 @@ bool set(CURL* easy, CURLoption option, Value value) {
   return curl_easy_setopt(easy, option, value) == CURLE_OK;
 }
 
+// The TLS rules of the exchange, set here rather than left to defaults that
+// a configuration file could lower: TLS 1.2 at least, the system's trust
+// store, the server's certificate and host name checked.
+bool configureTls(CURL* easy) {
+  return set(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2)) &&
+         set(easy, CURLOPT_SSL_VERIFYPEER, 1L) && set(easy, CURLOPT_SSL_VERIFYHOST, 2L) &&
+         set(easy, CURLOPT_CAINFO, kSystemTrustFile) &&
+         set(easy, CURLOPT_CAPATH, kSystemTrustFolder);
+}
+
 bool configure(CURL* easy, const HttpRequest& request, curl_slist* headers, std::string* body,
                ProgressWatch* watch) {
-  return set(easy, CURLOPT_URL, request.address.c_str()) &&
+  return configureTls(easy) && set(easy, CURLOPT_URL, request.address.c_str()) &&
          set(easy, CURLOPT_PROTOCOLS_STR, "http,https") && set(easy, CURLOPT_NOPROXY, "*") &&
          set(easy, CURLOPT_FOLLOWLOCATION, 0L) && set(easy, CURLOPT_NOSIGNAL, 1L) &&
          set(easy, CURLOPT_CONNECTTIMEOUT, kTimeoutSeconds) &&

@@ -31,10 +31,11 @@ class ExecVector {
 // `argv` and the current environment. Returns only when that fails.
 void replaceProcess(const std::string& path, const std::vector<std::string>& argv);
 
-// `replaceProcess` with `input` waiting on the program's standard input, in
-// a pipe. Returns only when that fails (standard input is then closed).
+// `replaceProcess` with the environment `environment` ("NAME=VALUE"
+// entries) and `input` waiting on the program's standard input, in a pipe.
+// Returns only when that fails (standard input is then closed).
 void replaceProcessFed(const std::string& path, const std::vector<std::string>& argv,
-                       const std::string& input);
+                       const std::vector<std::string>& environment, const std::string& input);
 
 // The process's own argument vector, as the kernel shows it.
 std::vector<std::string> ownCommandLine();
@@ -47,11 +48,13 @@ struct HelperRun {
   bool outputCut = false;         // its output failed or went past the limit
 };
 
-// Runs the program at `path` with `argv` and the current environment,
-// `input` on its standard input through a pipe, and waits for its end. With
+// Runs the program at `path` with `argv` and exactly `environment`
+// ("NAME=VALUE" entries), `input` on its standard input through a pipe, and
+// waits for its end. With
 // `outputLimit`, its standard output is collected through a pipe, at most
 // that many bytes; else it shares the launcher's.
 HelperRun runHelper(const std::string& path, const std::vector<std::string>& argv,
-                    const std::string& input, std::optional<std::size_t> outputLimit);
+                    const std::vector<std::string>& environment, const std::string& input,
+                    std::optional<std::size_t> outputLimit);
 
 }  // namespace kestrune::platform

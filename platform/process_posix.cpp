@@ -11,8 +11,6 @@
 #include "platform/descriptor_io.hpp"
 #include "platform/process.hpp"
 
-extern char** environ;
-
 namespace kestrune::platform {
 namespace {
 
@@ -91,13 +89,15 @@ bool awaitEnd(pid_t pid, int* status) {
 }  // namespace
 
 void replaceProcessFed(const std::string& path, const std::vector<std::string>& argv,
-                       const std::string& input) {
+                       const std::vector<std::string>& environment, const std::string& input) {
   const auto fed = pipeFedWith(input);
   if (!fed || ::dup2(fed->readEnd, 0) != 0) return;
   ::close(fed->readEnd);
   // A writer, if one feeds the pipe, stays a child of the program and ends
   // when the program has read everything.
-  replaceProcess(path, argv);
+  const ExecVector vector(argv);
+  const ExecVector entries(environment);
+  ::execve(path.c_str(), vector.data(), entries.data());
   ::close(0);
 }
 
@@ -117,7 +117,8 @@ std::vector<std::string> ownCommandLine() {
 }
 
 HelperRun runHelper(const std::string& path, const std::vector<std::string>& argv,
-                    const std::string& input, std::optional<std::size_t> outputLimit) {
+                    const std::vector<std::string>& environment, const std::string& input,
+                    std::optional<std::size_t> outputLimit) {
   HelperRun run;
   const ChildrenAwaited awaited;
   const auto fed = pipeFedWith(input);
@@ -134,7 +135,7 @@ HelperRun runHelper(const std::string& path, const std::vector<std::string>& arg
   pid_t child = -1;
   const bool usable = !outputLimit || (output[0] >= 0 && output[1] >= 0);
   run.started = usable && posix_spawn(&child, path.c_str(), &actions, nullptr,
-                                      ExecVector(argv).data(), environ) == 0;
+                                      ExecVector(argv).data(), ExecVector(environment).data()) == 0;
   posix_spawn_file_actions_destroy(&actions);
   ::close(fed->readEnd);
   if (output[1] >= 0) ::close(output[1]);

@@ -4,19 +4,22 @@
 # the real-session test; every wait is bounded.
 
 # Starts Xvfb on a free display; sets the variable named by $1 to the display
-# (":N") and the one named by $2 to its process id; $3 is the screen size.
+# (":N") and the one named by $2 to its process id; $3 is the screen size;
+# with $4 "tcp" it also listens on TCP (port 6000+N), as a display that
+# `ssh -X` forwards is reached.
 # Xvfb picks the display itself (-displayfd), so servers started side by
 # side never race for a number; a few tries, each waiting until the server
 # answers. It never resets when its last client goes, so that the next one
 # always gets in.
 start_xvfb() {
   local -n display_out=$1 pid_out=$2
-  local tries start number log
+  local tries start number log listen=(-nolisten tcp)
+  [ "${4:-}" != tcp ] || listen=(-listen tcp)
   number=$(mktemp "${TMPDIR:-/tmp}/kestrune-xvfb-XXXXXX") || return 1
   log=$number.log
   for tries in 1 2 3; do
     : > "$number"
-    Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "${3:-1280x800x24}" \
+    Xvfb -displayfd 3 -noreset "${listen[@]}" -screen 0 "${3:-1280x800x24}" \
       3> "$number" > "$log" 2>&1 &
     pid_out=$!
     start=$SECONDS

@@ -1,8 +1,11 @@
+#include <arpa/inet.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <optional>
 #include <random>
 #include <set>
@@ -13,7 +16,10 @@
 #include "client/connection.hpp"
 #include "client/exit_status.hpp"
 #include "client/freerdp.hpp"
+#include "client/logon_failure.hpp"
+#include "client/server_address.hpp"
 #include "platform/client_contract.hpp"
+#include "platform/sock_diag.hpp"
 
 namespace kestrune::client {
 namespace {
@@ -278,6 +284,11 @@ TEST(AdapterHost, BracketsAnIpv6AddressBeforeItsPort) {
       {"/title:a:b:c", {"/title:a:b:c"}, {"/title:a:b:c"}},
       {"/p:::1:3389", {"/p:::1:3389"}, {"/p:::1:3389"}},
       {"/home/u/a:b:c.rdp", {"/home/u/a:b:c.rdp"}, {"/home/u/a:b:c.rdp"}},
+      // shorter than the option's name: passed on as they are
+      {"", {""}, {""}},
+      {"x", {"x"}, {"x"}},
+      {"-x", {"-x"}, {"-x"}},
+      {"/v", {"/v"}, {"/v"}},
   };
   const auto around = [](const Args& middle) {
     Args args{"/u:me"};
@@ -303,28 +314,169 @@ TEST(AdapterConnection, ReadsSocketInodes) {
   }
 }
 
-TEST(AdapterConnection, ReadsTheEstablishedSocketsOfATable) {
-  const std::string tcp =
-      "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  "
-      "timeout inode\n"
-      "   0: 0100007F:0CEA 00000000:0000 0A 00000000:00000000 00:00000000 00000000     0        "
-      "0 1001 1 0000000000000000 100 0 0 10 0\n"
-      "   1: 0100007F:9C40 0100007F:0CEA 01 00000000:00000000 02:000AFC7F 00000000     0        "
-      "0 1002 2 0000000000000000 20 4 30 10 -1\n"
-      "   2: 0100007F:9C42 0100007F:0CEA 07 00000000:00000000 00:00000000 00000000     0        "
-      "0 1003 1 0000000000000000 20 4 30 10 -1\n"
-      "   3: 0100007F:9C44 0100007F:0CEA 01 00000000:00000000 00:00000000 00000000     0  0 1004";
-  EXPECT_EQ(establishedInodes(tcp), (std::set<unsigned long>{1002, 1004}));
-  const std::string tcp6 =
-      "  sl  local_address                         remote_address                        st "
-      "tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
-      "   0: 00000000000000000000000001000000:D431 00000000000000000000000001000000:0D3D 01 "
-      "00000000:00000000 02:00000E4A 00000000     0        0 2001 2 0000000000000000 20 4 0 10 "
-      "-1\n";
-  EXPECT_EQ(establishedInodes(tcp6), (std::set<unsigned long>{2001}));
-  EXPECT_EQ(establishedInodes(""), std::set<unsigned long>{});
-  EXPECT_EQ(establishedInodes("   0: a b 01 c d e f g\n"), std::set<unsigned long>{});
-  EXPECT_EQ(establishedInodes("   0: a b 01 c d e f g h x1\n"), std::set<unsigned long>{});
+TcpEndpoint v4(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d, std::uint16_t port) {
+  TcpEndpoint endpoint;
+  endpoint.family = 4;
+  endpoint.address = {a, b, c, d};
+  endpoint.port = port;
+  return endpoint;
+}
+
+TEST(AdapterConnection, ReadsMappedAddressesAsIpv4) {
+  const std::uint8_t mapped[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 10, 0, 0, 7};
+  std::uint32_t words[4];
+  std::memcpy(words, mapped, sizeof words);
+  EXPECT_EQ(platform::endpointFrom(AF_INET6, words, htons(3389)), v4(10, 0, 0, 7, 3389));
+  EXPECT_EQ(platform::endpointFrom(AF_INET, words, htons(80)), v4(0, 0, 0, 0, 80));
+  const std::uint8_t loopback6[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+  std::memcpy(words, loopback6, sizeof words);
+  const TcpEndpoint six = platform::endpointFrom(AF_INET6, words, htons(3389));
+  EXPECT_EQ(six.family, 6);
+  EXPECT_EQ(six.address[15], 1);
+  EXPECT_EQ(six.port, 3389);
+}
+
+// Only the client's own socket to the server or gateway counts: not the
+// display reached over TCP, not another program's connection to the server.
+TEST(AdapterConnection, CountsOnlyTheClientsSocketToTheServer) {
+  const auto socketTo = [](TcpEndpoint remote, unsigned long inode) {
+    TcpSocket socket;
+    socket.remote = remote;
+    socket.inode = inode;
+    return socket;
+  };
+  const TcpSocket display = socketTo(v4(127, 0, 0, 1, 6001), 11);
+  const TcpSocket server = socketTo(v4(192, 0, 2, 5, 3389), 12);
+  const TcpSocket otherProgram = socketTo(v4(192, 0, 2, 5, 3389), 99);
+  const TcpSocket otherPort = socketTo(v4(192, 0, 2, 5, 3390), 13);
+  const std::set<unsigned long> clients{11, 12, 13};
+  const std::vector<Target> targets{v4(192, 0, 2, 5, 3389)};
+  struct Row {
+    const char* name;
+    std::vector<TcpSocket> sockets;
+    std::vector<Target> targets;
+    std::optional<unsigned long> found;
+  };
+  Target anyAddress;
+  anyAddress.port = 3389;
+  const Row rows[] = {
+      {"the server", {display, server}, targets, 12},
+      {"only the display", {display}, targets, std::nullopt},
+      {"another program's", {otherProgram}, targets, std::nullopt},
+      {"another port", {otherPort, display}, targets, std::nullopt},
+      {"a name that did not resolve", {display, otherPort, server}, {anyAddress}, 12},
+      {"no target", {server}, {}, std::nullopt},
+      {"nothing established", {}, targets, std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto found = serverSocket(row.sockets, clients, row.targets);
+    EXPECT_EQ(found ? std::optional(found->inode) : std::nullopt, row.found);
+  }
+}
+
+TEST(AdapterConnection, TargetsAreTheResolvedAddresses) {
+  const auto targets = targetsOf({{"192.0.2.5", 3389}, {"::1", 443}, {"name.invalid", 3390}});
+  ASSERT_EQ(targets.size(), 3u);
+  EXPECT_EQ(targets[0], v4(192, 0, 2, 5, 3389));
+  EXPECT_EQ(targets[1].family, 6);
+  EXPECT_EQ(targets[1].port, 443);
+  EXPECT_EQ(targets[2].family, 0) << "any address at the port of a name that does not resolve";
+  EXPECT_EQ(targets[2].port, 3390);
+}
+
+TEST(AdapterServer, ReadsTheServerAndGatewayFromTheArguments) {
+  struct Row {
+    Args args;
+    std::vector<ServerAddress> addresses;
+  };
+  const Row rows[] = {
+      {{"/v:192.0.2.5:3390", "/u:me"}, {{"192.0.2.5", 3390}}},
+      {{"/v:host.example"}, {{"host.example", 3389}}},
+      {{"/v:host.example", "/port:4000"}, {{"host.example", 4000}}},
+      {{"/v:[::1]:3391"}, {{"::1", 3391}}},
+      {{"/v:[::1]", "/port:3392"}, {{"::1", 3392}}},
+      {{"/v:::1"}, {{"::1", 3389}}},
+      {{"/v:h:0"}, {}},
+      {{"/v:h:70000"}, {}},
+      {{"/v:"}, {}},
+      {{"/v:h", "/g:gw.example"}, {{"h", 3389}, {"gw.example", 443}}},
+      {{"/v:h", "/gateway:type:http,g:gw.example:8443,u:me"}, {{"h", 3389}, {"gw.example", 8443}}},
+      {{"/home/u/last.rdp", "/sound"}, {{"file.example", 3395}, {"gw.example", 443}}},
+      {{"/home/u/missing.rdp"}, {}},
+      {{"", "x", "-x", "/v"}, {}},
+  };
+  const auto readFile = [](const std::string& path) -> std::optional<std::string> {
+    if (path != "/home/u/last.rdp") return std::nullopt;
+    return "screen mode id:i:1\r\nfull address:s:file.example\r\nserver port:i:3395\r\n"
+           "gatewayhostname:s:gw.example\r\n";
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::PrintToString(row.args));
+    EXPECT_EQ(serverAddresses(row.args, readFile), row.addresses);
+  }
+}
+
+TEST(AdapterServer, ReadsConnectionFilesInUtf8AndUtf16) {
+  const std::string text = "full address:s:192.0.2.9:3400\r\nusername:s:me\r\n";
+  std::string utf16 = "\xff\xfe";
+  for (char c : text) utf16 += std::string{c, '\0'};
+  for (const std::string& file : {text, utf16}) {
+    EXPECT_EQ(fileAddresses(file), (std::vector<ServerAddress>{{"192.0.2.9", 3400}}));
+  }
+  EXPECT_EQ(fileAddresses("full address:s:h\nserver port:i:x\n"),
+            (std::vector<ServerAddress>{{"h", 3389}}));
+  EXPECT_EQ(fileAddresses(""), std::vector<ServerAddress>{});
+}
+
+TEST(AdapterFreeRdp2, LogonFailuresInItsLogBecomeTheirOwnStatus) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> pieces;
+    int exitStatus;
+    int status;
+  };
+  const std::string line =
+      "[12:00:01:123] [1234:1235] [ERROR][com.freerdp.core] - freerdp_set_last_error_ex "
+      "ERRCONNECT_LOGON_FAILURE [0x00020014]\n";
+  const Row rows[] = {
+      {"logon failure", {line}, 147, 134},
+      {"cut inside the name", {line.substr(0, 95), line.substr(95)}, 147, 134},
+      {"cut inside the prefix", {line.substr(0, 87), line.substr(87)}, 147, 134},
+      {"one byte at a time", {}, 147, 134},
+      {"wrong password", {"ERRCONNECT_WRONG_PASSWORD [0x00020015]\n"}, 147, 154},
+      {"authentication", {"x ERRCONNECT_AUTHENTICATION_FAILED\n"}, 147, 132},
+      {"locked out", {"ERRCONNECT_ACCOUNT_LOCKED_OUT\n"}, 147, 135},
+      {"password expired", {"ERRCONNECT_PASSWORD_EXPIRED\n"}, 147, 148},
+      {"certainly expired", {"ERRCONNECT_PASSWORD_CERTAINLY_EXPIRED\n"}, 147, 152},
+      {"no credentials", {"ERRCONNECT_NO_OR_MISSING_CREDENTIALS\n"}, 147, 159},
+      {"the last one counts",
+       {"ERRCONNECT_LOGON_FAILURE\n", "ERRCONNECT_ACCOUNT_LOCKED_OUT\n"},
+       147,
+       135},
+      {"a connection failure", {"ERRCONNECT_CONNECT_TRANSPORT_FAILED [0x0002000D]\n"}, 147, 147},
+      {"a longer name", {"ERRCONNECT_LOGON_FAILURE_X\n"}, 147, 147},
+      {"another status", {line}, 131, 131},
+      {"a clean end", {line}, 0, 0},
+      {"nothing", {}, 147, 147},
+      {"a name at the very end", {"ERRCONNECT_LOGON_FAILURE"}, 147, 147},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    LogonFailureScan scan;
+    if (std::string(row.name) == "one byte at a time") {
+      for (char c : line) scan.feed(std::string_view(&c, 1));
+    }
+    for (const auto& piece : row.pieces) scan.feed(piece);
+    EXPECT_EQ(freeRdp2Status(row.exitStatus, scan), row.status);
+  }
+}
+
+TEST(AdapterFreeRdp2, KeepsOnlyAFewBytesOfALongLog) {
+  LogonFailureScan scan;
+  scan.feed("ERRCONNECT_" + std::string(1 << 20, 'A'));
+  scan.feed("\nERRCONNECT_ACCESS_DENIED\n");
+  EXPECT_EQ(scan.status(), 155);
 }
 
 TEST(AdapterExitStatus, CrashesAreReportedOtherSignalsAreNot) {

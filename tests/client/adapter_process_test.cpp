@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -32,9 +33,14 @@ case "$1" in
   /args-from:fd:*) eval "/bin/cat <&${1#/args-from:fd:}" > "$rec/list" ;;
 esac
 /bin/cat > "$rec/stdin"
+/bin/cat /proc/$$/limits > "$rec/limits"
+[ -n "$FAKE_STDERR" ] && printf '%s' "$FAKE_STDERR" >&2
 if [ -n "$FAKE_CONNECT" ]; then
-  # holds a connection to 127.0.0.1:$FAKE_CONNECT while the adapter looks
-  exec /bin/bash -c 'exec 3<>"/dev/tcp/127.0.0.1/$FAKE_CONNECT" && /bin/sleep 1 && exit "$FAKE_END"'
+  # holds a connection to 127.0.0.1 at each port of $FAKE_CONNECT while the
+  # adapter looks
+  exec /bin/bash -c 'n=3; for port in $FAKE_CONNECT; do
+    eval "exec $n<>/dev/tcp/127.0.0.1/$port" || exit 98; n=$((n + 1)); done
+    /bin/sleep 1; exit "$FAKE_END"'
 fi
 case "$FAKE_END" in
   signal:*) kill -"${FAKE_END#signal:}" $$; /bin/sleep 5; exit 99 ;;
@@ -226,6 +232,27 @@ TEST_F(Adapter, Ipv6HostIsBracketedForEveryClient) {
   }
 }
 
+TEST_F(Adapter, EveryHandOverTextEndsInTheHook) {
+  installFake("xfreerdp3");
+  const char* const rows[] = {"",
+                              "\n",
+                              "\n\n",
+                              "x\n",
+                              "-x\n",
+                              "/v\n",
+                              "/v:\n",
+                              "ab",
+                              "/home/u/last.rdp\n",
+                              "/home/u/last.rdp",
+                              "\n/u:me\n\n"};
+  for (const char* text : rows) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(text)));
+    fs::remove(record() / "hook");
+    const Outcome outcome = run(text);
+    EXPECT_EQ(hookArgs(), (Args{"--exited", "0"})) << outcome.err;
+  }
+}
+
 // A socket listening on 127.0.0.1; the kernel completes connections to it
 // without an accept, so a client's end is established.
 class Listener {
@@ -236,7 +263,7 @@ class Listener {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t size = sizeof address;
     if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-        listen(fd_, 4) != 0 ||
+        listen(fd_, 32) != 0 ||
         getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
       throw std::runtime_error("listen");
     }
@@ -250,30 +277,91 @@ class Listener {
   int port_ = 0;
 };
 
-TEST_F(Adapter, SdlConnectionFailedIsSilentOnlyWhileTheConnectionIsUp) {
-  const Listener listener;
+// Only the connection to the server named by "/v:" counts: one to the
+// display over TCP (DISPLAY=127.0.0.1:N) says nothing about the session.
+TEST_F(Adapter, SdlConnectionFailedIsSilentOnlyWhileTheServerConnectionIsUp) {
+  const Listener server;
+  const Listener display;
+  const std::string toServer = std::to_string(server.port());
+  const std::string toDisplay = std::to_string(display.port());
   struct Row {
     const char* client;
-    bool connected;
+    std::string connections;
     const char* end;
     const char* hook;
   };
   const Row rows[] = {
-      {"sdl-freerdp3", true, "131", "11"},  {"sdl-freerdp3", false, "131", "131"},
-      {"sdl-freerdp3", true, "134", "134"}, {"sdl3-freerdp", true, "131", "11"},
-      {"xfreerdp3", true, "131", "131"},    {"xfreerdp", true, "131", "131"},
+      {"sdl-freerdp3", toServer, "131", "11"},
+      {"sdl-freerdp3", "", "131", "131"},
+      {"sdl-freerdp3", toDisplay, "131", "131"},
+      {"sdl-freerdp3", toDisplay + " " + toServer, "131", "11"},
+      {"sdl-freerdp3", toServer, "134", "134"},
+      {"sdl3-freerdp", toServer, "131", "11"},
+      {"xfreerdp3", toServer, "131", "131"},
+      {"xfreerdp", toServer, "131", "131"},
   };
+  Args list = sessionList();
+  list[0] = "/v:127.0.0.1:" + toServer;
   for (const Row& row : rows) {
-    SCOPED_TRACE(std::string(row.client) + (row.connected ? " connected " : " ") + row.end);
+    SCOPED_TRACE(std::string(row.client) + " [" + row.connections + "] " + row.end);
     fs::remove_all(bin());
     fs::create_directories(bin());
     fs::remove(record() / "hook");
     installFake(row.client);
-    Env extra{{"FAKE_END", row.end}};
-    if (row.connected) extra["FAKE_CONNECT"] = std::to_string(listener.port());
-    run(lines(sessionList()), extra);
-    EXPECT_EQ(hookArgs(), (Args{"--exited", row.hook}));
+    const Outcome outcome =
+        run(lines(list), {{"FAKE_END", row.end}, {"FAKE_CONNECT", row.connections}});
+    EXPECT_EQ(hookArgs(), (Args{"--exited", row.hook})) << outcome.err;
   }
+}
+
+// FreeRDP 2 ends with 147 for a wrong password as for a server it cannot
+// reach; its log names the logon failure. The log still reaches the user's
+// standard error as it was written.
+TEST_F(Adapter, FreeRdp2LogonFailureInItsLogIsReportedAsSuch) {
+  installFake("xfreerdp");
+  const std::string failure =
+      "[08:00:00:000] [1:2] [ERROR][com.freerdp.core] - freerdp_set_last_error_ex "
+      "ERRCONNECT_LOGON_FAILURE [0x00020014]\n";
+  const std::string unreachable =
+      "[08:00:00:000] [1:2] [ERROR][com.freerdp.core] - freerdp_set_last_error_ex "
+      "ERRCONNECT_CONNECT_TRANSPORT_FAILED [0x0002000D]\n";
+  struct Row {
+    std::string log;
+    const char* end;
+    const char* hook;
+  };
+  const Row rows[] = {
+      {failure, "147", "134"},
+      {unreachable, "147", "147"},
+      {"ERRCONNECT_ACCOUNT_LOCKED_OUT\n", "147", "135"},
+      {failure, "0", "0"},
+      {"", "147", "147"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.log);
+    fs::remove(record() / "hook");
+    const Outcome outcome =
+        run(lines(sessionList()), {{"FAKE_END", row.end}, {"FAKE_STDERR", row.log}});
+    EXPECT_EQ(hookArgs(), (Args{"--exited", row.hook}));
+    EXPECT_NE(outcome.err.find(row.log), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err.find(kPassword), std::string::npos);
+  }
+}
+
+// FreeRDP 2's log is passed on to the adapter's standard error; when nobody
+// reads that any more, the adapter still goes on to the hook.
+TEST_F(Adapter, AStandardErrorNobodyReadsDoesNotStopTheHook) {
+  installFake("xfreerdp");
+  const int fd = listDescriptor(lines(sessionList()));
+  const Outcome outcome = runProgram(
+      "/bin/sh",
+      {"-c",
+       std::string("(sleep 0.2; exec \"$0\" /args-from:fd:") + std::to_string(fd) + ") 2>&1 | true",
+       KESTRUNE_CLIENT_ADAPTER},
+      environment({{"FAKE_END", "147"}, {"FAKE_STDERR", std::string(100000, 'x') + "\n"}}), 20s);
+  close(fd);
+  EXPECT_FALSE(outcome.timedOut);
+  EXPECT_EQ(hookArgs(), (Args{"--exited", "147"}));
 }
 
 // The hook is a compiled program, so that its argv[0] is what the adapter
@@ -326,15 +414,27 @@ TEST_F(Adapter, RefusesAnyOtherArgumentVector) {
   }
 }
 
+// The user still hears of a run that could not start: the hook runs with
+// 127, as when no FreeRDP is found.
 TEST_F(Adapter, RefusesADescriptorThatIsNotOpen) {
   installFake("xfreerdp");
-  const Outcome outcome =
-      runProgram(KESTRUNE_CLIENT_ADAPTER, {"/args-from:fd:999"}, environment({}), 20s);
-  EXPECT_EQ(outcome.exitStatus, 2);
-  EXPECT_NE(outcome.err.find("cannot read the argument list from descriptor 999"),
-            std::string::npos)
-      << outcome.err;
-  EXPECT_FALSE(fs::exists(record() / "xfreerdp"));
+  for (const char* hook : {"with the hook", ""}) {
+    SCOPED_TRACE(hook);
+    fs::remove(record() / "hook");
+    Env env = environment({});
+    if (*hook == '\0') env["KESTRUNE_EXIT_HOOK"] = "";
+    const Outcome outcome = runProgram(KESTRUNE_CLIENT_ADAPTER, {"/args-from:fd:999"}, env, 20s);
+    EXPECT_NE(outcome.err.find("cannot read the argument list from descriptor 999"),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_FALSE(fs::exists(record() / "xfreerdp"));
+    if (*hook == '\0') {
+      EXPECT_EQ(outcome.exitStatus, 2);
+      EXPECT_EQ(hookArgs(), std::nullopt);
+    } else {
+      EXPECT_EQ(hookArgs(), (Args{"--exited", "127"}));
+    }
+  }
 }
 
 bool processGone(pid_t pid) {
@@ -369,6 +469,78 @@ TEST_F(Adapter, ClientDiesWithTheAdapter) {
   if (!gone) kill(client, SIGKILL);
   EXPECT_TRUE(gone) << "the client outlived the adapter";
   EXPECT_EQ(hookArgs(), std::nullopt);
+}
+
+// The files a crash left in `folder`, named as the machine's core pattern
+// names them there ("core", "core.PID").
+std::vector<fs::path> coreFilesIn(const fs::path& folder) {
+  std::vector<fs::path> found;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().filename().string().starts_with("core")) found.push_back(entry.path());
+  }
+  return found;
+}
+
+// "" when a crash here writes a core file into the crashing process's
+// working folder; else why not. The core pattern is the machine's, and
+// other tests run beside this one, so it is read, never set.
+std::string coreSkipReason() {
+  const std::string pattern = readFile("/proc/sys/kernel/core_pattern");
+  if (!pattern.starts_with("core")) {
+    return "the core pattern \"" + pattern + "\" does not write into the working folder";
+  }
+  rlimit limit{};
+  getrlimit(RLIMIT_CORE, &limit);
+  if (limit.rlim_max != RLIM_INFINITY) return "core files are limited for this test";
+  limit.rlim_cur = RLIM_INFINITY;  // as `ulimit -c unlimited`, for what this test starts
+  setrlimit(RLIMIT_CORE, &limit);
+  return "";
+}
+
+// As a user's `ulimit -c unlimited` would leave it: the adapter, which holds
+// the password, and the client it runs leave no core file, whether the
+// adapter or the client crashes. A shell crashing in the same place shows
+// that this machine does write core files there.
+TEST_F(Adapter, NeitherTheAdapterNorTheClientLeavesACoreFile) {
+  if (const auto reason = coreSkipReason(); !reason.empty()) GTEST_SKIP() << reason;
+  installFake("xfreerdp3");
+  const fs::path control = dir_path() / "control";
+  fs::create_directories(control);
+  runProgram("/bin/sh", {"-c", "cd '" + control.string() + "' && kill -SEGV $$"}, {}, 20s);
+  if (coreFilesIn(control).empty()) GTEST_SKIP() << "a crashing shell left no core file here";
+  struct Row {
+    const char* name;
+    bool adapterCrashes;  // else the client gets SIGSEGV
+  };
+  for (const Row row : {Row{"SIGABRT to the adapter", true}, Row{"SIGSEGV to the client", false}}) {
+    SCOPED_TRACE(row.name);
+    const fs::path folder = dir_path() / (row.adapterCrashes ? "adapter" : "client");
+    fs::create_directories(folder);
+    fs::remove_all(record());
+    fs::create_directories(record());
+    const int fd = listDescriptor(lines(sessionList()));
+    Spawned adapter("/bin/sh",
+                    {"-c", "cd '" + folder.string() + "' && exec " + KESTRUNE_CLIENT_ADAPTER +
+                               " /args-from:fd:" + std::to_string(fd)},
+                    environment({{"FAKE_END", "sleep"}}));
+    close(fd);
+    const fs::path pidFile = recorded("xfreerdp3", "pid");
+    ASSERT_TRUE(within(10s, [&] { return !readFile(pidFile).empty(); }));
+    const pid_t client = std::stoi(readFile(pidFile));
+    // Soft and hard: the client cannot raise it again.
+    EXPECT_NE(readFile(recorded("xfreerdp3", "limits"))
+                  .find("Max core file size        0                    0                    "
+                        "bytes"),
+              std::string::npos)
+        << readFile(recorded("xfreerdp3", "limits"));
+    kill(row.adapterCrashes ? adapter.pid() : client, row.adapterCrashes ? SIGABRT : SIGSEGV);
+    adapter.wait(10s);
+    within(5s, [&] { return processGone(client); });
+    EXPECT_EQ(coreFilesIn(folder), std::vector<fs::path>{});
+    if (!row.adapterCrashes) {
+      EXPECT_EQ(hookArgs(), (Args{"--exited", "-11"}));
+    }
+  }
 }
 
 }  // namespace

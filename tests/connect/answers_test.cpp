@@ -324,14 +324,20 @@ class RefusedOptions : public ::testing::TestWithParam<RefusedOption> {};
 TEST_P(RefusedOptions, EndInTheUnreachableAlertWithoutARequest) {
   ApiServer api({"--body", goodDetails().dump()});
   const Bundle bundle = bundleFor(api.base());
-  harness::Env extra{{"LD_PRELOAD", KESTRUNE_CURL_REFUSES},
-                     {"KESTRUNE_REFUSED_CURLOPT", std::to_string(GetParam().option)}};
+  // The launcher passes no LD_PRELOAD to the fetch program: the bundle's
+  // fetch program is a wrapper that preloads the refusing libcurl itself.
+  const fs::path fetch = bundle.root() / "bin" / "kestrune-fetch";
+  fs::rename(fetch, fetch.string() + ".real");
   // A sanitizer runtime wants to be loaded first; the preloaded library
   // comes before it here.
   const char* asan = std::getenv("ASAN_OPTIONS");
-  extra["ASAN_OPTIONS"] =
-      std::string(asan ? asan : "") + (asan ? ":" : "") + "verify_asan_link_order=0";
-  const Outcome run = bundle.run({linkFor(token(20))}, extra);
+  harness::writeFile(fetch, "#!/bin/sh\nexport LD_PRELOAD='" KESTRUNE_CURL_REFUSES
+                            "' KESTRUNE_REFUSED_CURLOPT=" +
+                                std::to_string(GetParam().option) + " ASAN_OPTIONS='" +
+                                (asan ? std::string(asan) + ":" : std::string()) +
+                                "verify_asan_link_order=0'\nexec \"$0.real\"\n");
+  fs::permissions(fetch, fs::perms::owner_all);
+  const Outcome run = bundle.run({linkFor(token(20))});
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.err, headlessAlert(kUnreachableAlert));
   EXPECT_TRUE(api.requests().empty());
@@ -358,24 +364,6 @@ TEST(Certificates, SelfSignedServerIsRefusedBeforeTheTokenIsSent) {
   EXPECT_EQ(run.err, headlessAlert(kUnreachableAlert));
   EXPECT_TRUE(api.requests().empty());
   EXPECT_FALSE(bundle.clientRecord());
-}
-
-// Runs `body` in a mount namespace of its own, in which the system's CA
-// bundle is replaced by `ca` alone; the system's own file is not touched.
-nlohmann::json trusting(const Certificate& ca, const std::function<nlohmann::json()>& body) {
-  return inNamespaces(CLONE_NEWNS, [&] {
-    if (mount(ca.cert.c_str(), "/etc/ssl/certs/ca-certificates.crt", nullptr, MS_BIND, nullptr) !=
-        0) {
-      throw std::runtime_error("cannot bind-mount the CA bundle");
-    }
-    return body();
-  });
-}
-
-std::string trustSkipReason() {
-  if (const auto reason = rootSkipReason(); !reason.empty()) return reason;
-  if (!fs::exists("/etc/ssl/certs/ca-certificates.crt")) return "no system CA bundle to replace";
-  return "";
 }
 
 struct TrustCase {

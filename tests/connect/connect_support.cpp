@@ -171,4 +171,20 @@ void expectWarningAnswered(const nlohmann::json& result, const WarningAnswer& an
   }
 }
 
+nlohmann::json trusting(const Certificate& ca, const std::function<nlohmann::json()>& body) {
+  return inNamespaces(CLONE_NEWNS, [&] {
+    if (mount(ca.cert.c_str(), "/etc/ssl/certs/ca-certificates.crt", nullptr, MS_BIND, nullptr) !=
+        0) {
+      throw std::runtime_error("cannot bind-mount the CA bundle");
+    }
+    return body();
+  });
+}
+
+std::string trustSkipReason() {
+  if (const auto reason = rootSkipReason(); !reason.empty()) return reason;
+  if (!fs::exists("/etc/ssl/certs/ca-certificates.crt")) return "no system CA bundle to replace";
+  return "";
+}
+
 }  // namespace kestrune::connect_test

@@ -96,4 +96,11 @@ extern const std::vector<WarningAnswer> kWarningAnswers;
 // standard error, and the client started exactly when the answer connects.
 void expectWarningAnswered(const nlohmann::json& result, const WarningAnswer& answer);
 
+// Runs `body` in a mount namespace of its own, in which the system's CA
+// bundle is replaced by `ca` alone; the system's own file is not touched.
+nlohmann::json trusting(const Certificate& ca, const std::function<nlohmann::json()>& body);
+
+// "" when `trusting` can run here; else the reason to skip.
+std::string trustSkipReason();
+
 }  // namespace kestrune::connect_test

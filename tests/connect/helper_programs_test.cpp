@@ -69,6 +69,42 @@ TEST(FetchProgram, TakesTheTokenThroughAPipeOnly) {
   EXPECT_EQ(run.err, headlessAlert(kUnreachableAlert));
 }
 
+// Whatever the launcher's environment holds, the fetch program starts with
+// none of it (a sanitizer build passes on the sanitizers' own settings),
+// and with core files forbidden, soft and hard.
+TEST(FetchProgram, StartsWithNoneOfTheLaunchersEnvironmentAndNoCoreFiles) {
+  std::optional<ApiServer> api(std::in_place, std::vector<std::string>{"--stall"});
+  const Bundle bundle = bundleFor(api->base());
+  harness::Env hostile{{"SSLKEYLOGFILE", (bundle.root() / "keys").string()},
+                       {"OPENSSL_CONF", (bundle.root() / "openssl.cnf").string()},
+                       {"OPENSSL_MODULES", bundle.root().string()},
+                       {"SSL_CERT_FILE", (bundle.root() / "ca.pem").string()},
+                       {"SSL_CERT_DIR", bundle.root().string()},
+                       {"CURL_CA_BUNDLE", (bundle.root() / "ca.pem").string()},
+                       {"LD_LIBRARY_PATH", (bundle.root() / "lib").string()}};
+  Spawned launcher(bundle.launcher().string(), {linkFor(token(20))}, bundle.environment(hostile));
+  const auto fetch = awaitChild(launcher.pid(), bundle.root() / "bin" / "kestrune-fetch");
+  ASSERT_TRUE(fetch) << "the launcher started no fetch program";
+  const fs::path proc = "/proc/" + std::to_string(*fetch);
+  const std::string environment = readFile(proc / "environ");
+  const std::string limits = readFile(proc / "limits");
+  api.reset();
+  launcher.wait(30s);
+  std::size_t start = 0;
+  for (std::size_t end; (end = environment.find('\0', start)) != std::string::npos;
+       start = end + 1) {
+    const std::string entry = environment.substr(start, end - start);
+    const bool sanitizer = entry.starts_with("ASAN_OPTIONS=") ||
+                           entry.starts_with("UBSAN_OPTIONS=") ||
+                           entry.starts_with("LSAN_OPTIONS=");
+    EXPECT_TRUE(sanitizer) << entry;
+  }
+  EXPECT_NE(limits.find("Max core file size        0                    0                    "
+                        "bytes"),
+            std::string::npos)
+      << limits;
+}
+
 struct BrokenFetch {
   const char* name;
   std::optional<std::string> script;  // the fetch program's stand-in; nothing: none

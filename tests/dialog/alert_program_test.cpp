@@ -3,6 +3,7 @@
 // pipe (its texts never on the command line), and a bundle without the
 // program still shows the alert, on standard error.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -108,6 +109,57 @@ TEST_F(AlertProgram, WithoutAChineseFontSaysSoOnStandardError) {
   EXPECT_EQ(run.err,
             "kestrune-alert: no installed font draws Simplified Chinese; the alert shows boxes "
             "(install fonts-noto-cjk)\n");
+}
+
+// While the alert is up, its command line and environment are readable by
+// every process: the link's token is in neither, and of the launcher's
+// environment the alert has only what reaching the display needs.
+TEST_F(AlertProgram, ShowsTheRunWithoutTheTokenAndGetsOnlyTheDesktopsEnvironment) {
+  Bundle bundle;  // its API address is a dead port: the unreachable alert
+  const std::string token = "Ab3dEf6hIj9lMn2pQr5tUv8x";
+  const std::string link = "kestrune://connect?t=" + token;
+  Env env = withDisplay(bundle);
+  env["LD_LIBRARY_PATH"] = (bundle.root() / "no-such-folder").string();
+  env["SSLKEYLOGFILE"] = (bundle.root() / "keys").string();
+  env["OPENSSL_CONF"] = (bundle.root() / "openssl.cnf").string();
+  Spawned launcher(bundle.launcher().string(), {link}, env);
+  const auto window = awaitWindow(launcher);
+  ASSERT_TRUE(window) << "no window appeared; " << launcher.wait(1s).err;
+  const fs::path proc = "/proc/" + std::to_string(launcher.pid());
+  const std::string commandLine = readFile(proc / "cmdline");
+  const std::string environment = readFile(proc / "environ");
+  using namespace std::string_literals;
+  EXPECT_EQ(commandLine, (bundle.root() / "bin" / "kestrune-alert").string() +
+                             "\0--fatal\0--run\0"s + bundle.launcher().string() +
+                             "\0kestrune://connect\0"s);
+  EXPECT_EQ(commandLine.find(token), std::string::npos);
+  EXPECT_NE(environment.find("DISPLAY=" + display_->name() + '\0'), std::string::npos);
+  EXPECT_NE(environment.find("HOME=" + bundle.home().string() + '\0'), std::string::npos);
+  for (const char* name : {"LD_LIBRARY_PATH=", "SSLKEYLOGFILE=", "OPENSSL_CONF=", "PATH=",
+                           "KESTRUNE_STANDIN_RECORD="}) {
+    EXPECT_EQ(('\0' + environment).find('\0' + std::string(name)), std::string::npos) << name;
+  }
+  kill(launcher.pid(), SIGTERM);
+  launcher.wait(5s);
+}
+
+// A dialog of more fields than a dialog has is refused at once, however
+// many there are: 17 MiB of empty fields made millions of buttons.
+TEST_F(AlertProgram, RefusesMoreFieldsThanADialogHas) {
+  Bundle bundle;
+  const fs::path input = bundle.root() / "fields";
+  std::string fields = "1\nt1\nb";
+  while (fields.size() < 17 * 1024 * 1024 - 2) fields += "0\n";
+  writeFile(input, fields);
+  const Outcome run =
+      runProgram("/bin/sh",
+                 {"-c", "exec '" + (bundle.root() / "bin" / "kestrune-alert").string() +
+                            "' --ask < '" + input.string() + "'"},
+                 withDisplay(bundle), 30s);
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitStatus, 255) << run.err;
+  EXPECT_EQ(run.err, "kestrune-alert: no dialog on standard input\n");
+  EXPECT_LT(run.elapsed, 5s);
 }
 
 TEST_F(AlertProgram, WithoutItTheAlertGoesToStandardError) {

@@ -314,6 +314,7 @@ std::optional<ClientRecord> clientRecordIn(const fs::path& folder) {
   record.env = json.at("env").get<Env>();
   record.fds = json.at("fds").get<std::vector<int>>();
   if (json.contains("firstFile")) record.firstFile = json.at("firstFile").get<std::string>();
+  record.coreLimit = json.value("coreLimit", std::vector<long long>{});
   return record;
 }
 

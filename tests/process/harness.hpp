@@ -60,6 +60,8 @@ struct ClientRecord {
   // What the file named by the first argument held when the client started;
   // nothing when it could not be opened.
   std::optional<std::string> firstFile;
+  // RLIMIT_CORE, soft and hard; -1 is no limit.
+  std::vector<long long> coreLimit;
 };
 
 // What the stand-in client recorded in `folder` (its KESTRUNE_STANDIN_RECORD),

@@ -66,6 +66,35 @@ TEST(DialogMessage, KeepsTitleBodyAndButtons) {
   EXPECT_FALSE(dialogFrom(""));
 }
 
+// A dialog is a title, a body and a few buttons, each of a bounded length:
+// anything more is no dialog of the launcher's.
+TEST(DialogMessage, RefusesMoreFieldsOrLongerFieldsThanADialogHas) {
+  const std::string button(kDialogButtonLimit, 'b');
+  const std::string body(kDialogBodyLimit, 'x');
+  const std::vector<std::string> most(kDialogButtonsLimit, button);
+  struct Row {
+    const char* name;
+    std::vector<std::string> fields;
+    bool accepted;
+  };
+  const auto with = [](std::vector<std::string> head, const std::vector<std::string>& tail) {
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+  };
+  const Row rows[] = {
+      {"the most of everything", with({std::string(kDialogTitleLimit, 't'), body}, most), true},
+      {"one button more", with({"t", "b"}, with(most, {"x"})), false},
+      {"a long title", {std::string(kDialogTitleLimit + 1, 't'), "b"}, false},
+      {"a long body", {"t", body + "x"}, false},
+      {"a long button", {"t", "b", button + "x"}, false},
+      {"a million empty fields", std::vector<std::string>(1000000), false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(dialogFrom(encodeFields(row.fields)).has_value(), row.accepted);
+  }
+}
+
 TEST(RequestMessage, KeepsAddressTypeAndBody) {
   const HttpRequest request{"https://api.example/api/connect/redeem", "application/json",
                             R"({"token":"abcdefghijklmnop"})"};

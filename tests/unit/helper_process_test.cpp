@@ -12,12 +12,20 @@
 
 #include "platform/process.hpp"
 
+extern char** environ;
+
 namespace kestrune::platform {
 namespace {
 
+std::vector<std::string> ownEnvironment() {
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry) entries.emplace_back(*entry);
+  return entries;
+}
+
 HelperRun shell(const std::string& script, const std::string& input,
                 std::optional<std::size_t> limit = std::size_t{1 << 20}) {
-  return runHelper("/bin/sh", {"sh", "-c", script}, input, limit);
+  return runHelper("/bin/sh", {"sh", "-c", script}, ownEnvironment(), input, limit);
 }
 
 TEST(RunHelper, FeedsEveryByteWhateverTheSize) {
@@ -61,7 +69,7 @@ TEST(RunHelper, TellsHowTheProgramEnded) {
   const HelperRun killed = shell("kill -KILL $$", "");
   EXPECT_TRUE(killed.started);
   EXPECT_FALSE(killed.exitStatus);
-  const HelperRun missing = runHelper("/nonexistent/kestrune-fetch", {"x"}, "in", 100);
+  const HelperRun missing = runHelper("/nonexistent/kestrune-fetch", {"x"}, {}, "in", 100);
   EXPECT_FALSE(missing.started);
   const HelperRun chatty = shell("head -c 5000 /dev/zero", "", 4096);
   EXPECT_TRUE(chatty.outputCut);
@@ -95,7 +103,8 @@ TEST(ReplaceProcessFed, TheProgramReadsTheInputAsItsOwn) {
     dup2(out[1], 1);
     close(out[0]);
     close(out[1]);
-    replaceProcessFed("/bin/sh", {"sh", "-c", "wc -c"}, std::string(2 << 20, 'x'));
+    replaceProcessFed("/bin/sh", {"sh", "-c", "wc -c"}, ownEnvironment(),
+                      std::string(2 << 20, 'x'));
     _exit(99);
   }
   close(out[1]);
