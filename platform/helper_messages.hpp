@@ -14,6 +14,14 @@
 
 namespace kestrune::platform {
 
+// The largest body an answer carries: the fetch program stops a transfer
+// that goes past it, and the launcher reads no more than that.
+constexpr std::size_t kHelperBodyLimit = 16 * 1024 * 1024;
+// An answer message: the body and its framing.
+constexpr std::size_t kAnswerMessageLimit = kHelperBodyLimit + 64;
+// A dialog message: a server's message at most, and the fixed texts.
+constexpr std::size_t kDialogMessageLimit = kHelperBodyLimit + 1024 * 1024;
+
 std::string encodeFields(const std::vector<std::string>& fields);
 // Nothing when the bytes are not a whole list of fields.
 std::optional<std::vector<std::string>> decodeFields(std::string_view bytes);
@@ -22,7 +30,8 @@ std::optional<std::vector<std::string>> decodeFields(std::string_view bytes);
 std::string dialogMessage(const Dialog& dialog);
 std::optional<Dialog> dialogFrom(std::string_view message);
 
-// The request: address, content type and body.
+// The request: address, content type, body, and its limits in milliseconds
+// (connecting, no progress, the whole exchange).
 std::string requestMessage(const HttpRequest& request);
 std::optional<HttpRequest> requestFrom(std::string_view message);
 
