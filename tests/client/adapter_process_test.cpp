@@ -33,8 +33,10 @@ case "$1" in
 esac
 /bin/cat > "$rec/stdin"
 if [ -n "$FAKE_CONNECT" ]; then
-  # holds a connection to 127.0.0.1:$FAKE_CONNECT while the adapter looks
-  exec /bin/bash -c 'exec 3<>"/dev/tcp/127.0.0.1/$FAKE_CONNECT" && /bin/sleep 1 && exit "$FAKE_END"'
+  # holds a connection to 127.0.0.1:$FAKE_CONNECT for FAKE_HOLD seconds
+  # while the adapter looks, closes it, and ends FAKE_AFTER seconds later
+  exec /bin/bash -c 'exec 3<>"/dev/tcp/127.0.0.1/$FAKE_CONNECT" && /bin/sleep "$FAKE_HOLD" &&
+    exec 3>&- && /bin/sleep "$FAKE_AFTER" && exit "$FAKE_END"'
 fi
 case "$FAKE_END" in
   signal:*) kill -"${FAKE_END#signal:}" $$; /bin/sleep 5; exit 99 ;;
@@ -216,7 +218,9 @@ TEST_F(Adapter, Ipv6HostIsBracketedForEveryClient) {
 }
 
 // A socket listening on 127.0.0.1; the kernel completes connections to it
-// without an accept, so a client's end is established.
+// without an accept, so a client's end is established. None is accepted, so
+// the queue holds one for each row of a test (a full queue leaves the next
+// connection waiting for the kernel's retries).
 class Listener {
  public:
   Listener() : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
@@ -225,7 +229,7 @@ class Listener {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t size = sizeof address;
     if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-        listen(fd_, 4) != 0 ||
+        listen(fd_, 64) != 0 ||
         getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
       throw std::runtime_error("listen");
     }
@@ -239,6 +243,9 @@ class Listener {
   int port_ = 0;
 };
 
+// What counts is the last moment the connection was seen up: a connection
+// held for longer than the 1.5 s before a 131 is silent when it was still up
+// at the end, and not when it went 2 s before the end.
 TEST_F(Adapter, SdlConnectionFailedIsSilentOnlyWhileTheConnectionIsUp) {
   const Listener listener;
   struct Row {
@@ -246,19 +253,23 @@ TEST_F(Adapter, SdlConnectionFailedIsSilentOnlyWhileTheConnectionIsUp) {
     bool connected;
     const char* end;
     const char* hook;
+    const char* hold = "0.5";  // seconds the connection is held
+    const char* after = "0";   // seconds from its close to the end
   };
   const Row rows[] = {
-      {"sdl-freerdp3", true, "131", "11"},  {"sdl-freerdp3", false, "131", "131"},
-      {"sdl-freerdp3", true, "134", "134"}, {"sdl3-freerdp", true, "131", "11"},
-      {"xfreerdp3", true, "131", "131"},    {"xfreerdp", true, "131", "131"},
+      {"sdl-freerdp3", true, "131", "11", "2.5"}, {"sdl-freerdp3", true, "131", "131", "0.5", "2"},
+      {"sdl-freerdp3", false, "131", "131"},      {"sdl-freerdp3", true, "134", "134"},
+      {"sdl3-freerdp", true, "131", "11"},        {"xfreerdp3", true, "131", "131"},
+      {"xfreerdp", true, "131", "131"},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(std::string(row.client) + (row.connected ? " connected " : " ") + row.end);
+    SCOPED_TRACE(std::string(row.client) + (row.connected ? " connected " : " ") + row.end +
+                 " held " + row.hold + " s, ended " + row.after + " s after");
     fs::remove_all(bin());
     fs::create_directories(bin());
     fs::remove(record() / "hook");
     installFake(row.client);
-    Env extra{{"FAKE_END", row.end}};
+    Env extra{{"FAKE_END", row.end}, {"FAKE_HOLD", row.hold}, {"FAKE_AFTER", row.after}};
     if (row.connected) extra["FAKE_CONNECT"] = std::to_string(listener.port());
     run(lines(sessionList()), extra);
     EXPECT_EQ(hookArgs(), (Args{"--exited", row.hook}));
