@@ -10,8 +10,8 @@
 #include <sstream>
 #include <thread>
 
-#include "../process/expected_texts.hpp"
-#include "../process/harness.hpp"
+#include "tests/process/expected_texts.hpp"
+#include "tests/process/harness.hpp"
 #include "private_display.hpp"
 
 namespace kestrune::harness {
