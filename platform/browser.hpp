@@ -8,7 +8,8 @@ namespace kestrune::platform {
 // Hands the address to the desktop's default handler for its scheme, through
 // the bundle's open program (GIO stays out of the launcher, which starts
 // faster without it), and waits for the hand-over. The outcome is not
-// reported: the desktop shows its own errors.
+// reported and nothing is shown when the hand-over fails: the launcher then
+// ends as after a successful one.
 void openInBrowser(const std::string& address);
 
 // The same in this process, with GIO: the open program's work.

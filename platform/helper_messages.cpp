@@ -117,12 +117,6 @@ std::string answerMessageHead(const HttpAnswer& answer) {
   return head;
 }
 
-std::string answerMessage(const HttpAnswer& answer) {
-  std::string message = answerMessageHead(answer);
-  if (!answer.failed && answer.body) message.append(*answer.body);
-  return message;
-}
-
 std::optional<HttpAnswer> answerFrom(std::string message) {
   const auto fields = fieldViews(message);
   if (!fields || fields->empty()) return std::nullopt;

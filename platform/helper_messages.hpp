@@ -36,10 +36,9 @@ std::string requestMessage(const HttpRequest& request);
 std::optional<HttpRequest> requestFrom(std::string_view message);
 
 // The answer: "failed" when the transport reported an error; else "answer",
-// the status, and the body when one came.
-std::string answerMessage(const HttpAnswer& answer);
-// The message without the body's bytes, which follow it: a body of many
-// megabytes is written as it is, never copied into the message.
+// the status, and the body when one came. The head is the message without
+// the body's bytes, which follow it: a body of many megabytes is written as
+// it is, never copied into the message.
 std::string answerMessageHead(const HttpAnswer& answer);
 // The answer in `message`; its body takes the message's own buffer, so that
 // a large body is never held twice.

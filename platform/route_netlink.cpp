@@ -14,6 +14,10 @@
 namespace kestrune::platform {
 namespace {
 
+// How long the kernel's answer is waited for; it comes at once when the
+// kernel answers at all.
+constexpr time_t kAnswerWaitSeconds = 5;
+
 struct Destination {
   int family = AF_UNSPEC;
   std::array<unsigned char, 16> bytes{};
@@ -105,7 +109,7 @@ std::optional<std::string> outgoingInterface(const std::string& host) {
   if (!destination) return std::nullopt;
   Socket socket;
   if (socket.fd() < 0) return std::nullopt;
-  timeval timeout{5, 0};
+  timeval timeout{kAnswerWaitSeconds, 0};
   setsockopt(socket.fd(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
   RouteRequest request = makeRequest(*destination);
   sockaddr_nl kernel{};

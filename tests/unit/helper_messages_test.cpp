@@ -105,7 +105,9 @@ TEST(AnswerMessage, KeepsFailureStatusAndBody) {
       {false, "page\0with NUL"s, 0}, {false, std::string("x"), 2147483647},
   };
   for (const auto& answer : rows) {
-    const auto decoded = answerFrom(answerMessage(answer));
+    // The head, then the body's bytes, as the fetch program writes them.
+    const auto decoded =
+        answerFrom(answerMessageHead(answer) + (answer.failed ? "" : answer.body.value_or("")));
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->failed, answer.failed);
     EXPECT_EQ(decoded->status, answer.status);
