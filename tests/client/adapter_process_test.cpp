@@ -295,7 +295,10 @@ TEST_F(Adapter, HookGetsExactlyItsPathExitedAndTheStatus) {
 
 TEST_F(Adapter, NoFreeRdpGivesAMessageAndTheHookWith127) {
   const Outcome outcome = run(lines(sessionList()));
-  EXPECT_NE(outcome.err.find("no FreeRDP client found on PATH"), std::string::npos) << outcome.err;
+  EXPECT_NE(outcome.err.find("no FreeRDP client found on PATH (looked for xfreerdp3, "
+                             "sdl-freerdp3, sdl3-freerdp, sdl-freerdp, xfreerdp)"),
+            std::string::npos)
+      << outcome.err;
   EXPECT_EQ(hookArgs(), (Args{"--exited", "127"}));
 }
 
