@@ -1,6 +1,7 @@
-// A file swapped for another between the look at it and its open: the
-// reader notices and reads nothing, and the open of a FIFO put there never
-// waits for a writer. The swap happens at a known point: this program's own
+// A file swapped for another between the look at it and its open: a FIFO
+// put there is never read and its open never waits for a writer; a regular
+// file renamed there (as another launcher replaces the settings file) is
+// read, whole, as the file now at the path. The swap happens at a known point: this program's own
 // stat() runs the system's, then puts the prepared entry in place.
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -47,6 +48,7 @@ using namespace std::chrono_literals;
 struct Swap {
   const char* name;
   void (*make)(const fs::path& at);  // makes what is swapped in
+  std::optional<std::string> read;   // what the read gives; nothing: unreadable
 };
 
 void PrintTo(const Swap& row, std::ostream* out) {
@@ -57,7 +59,7 @@ class SwappedAfterTheStat : public ::testing::TestWithParam<Swap> {};
 
 // The read runs in a child, so that an open that waits ends the child and
 // not the test.
-TEST_P(SwappedAfterTheStat, ReadsNothingAndNeverWaits) {
+TEST_P(SwappedAfterTheStat, ReadsOnlyARegularFileAndNeverWaits) {
   harness::TempDir dir;
   const fs::path file = dir.path() / "settings.json";
   const fs::path replacement = dir.path() / "replacement";
@@ -70,7 +72,7 @@ TEST_P(SwappedAfterTheStat, ReadsNothingAndNeverWaits) {
     swapPath = file.string();
     swapReplacement = replacement.string();
     const auto read = readFile(file.string(), 1024);
-    _exit(swapPath.empty() ? (read ? 1 : 0) : 2);
+    _exit(swapPath.empty() ? (read == GetParam().read ? 0 : 1) : 2);
   }
   int status = 0;
   const auto deadline = std::chrono::steady_clock::now() + 5s;
@@ -86,14 +88,17 @@ TEST_P(SwappedAfterTheStat, ReadsNothingAndNeverWaits) {
   }
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_NE(WEXITSTATUS(status), 2) << "no swap happened";
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the swapped-in entry was read";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the read gave something else";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SwappedAfterTheStat,
-    ::testing::Values(
-        Swap{"Fifo", [](const fs::path& at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); }},
-        Swap{"OtherFile", [](const fs::path& at) { harness::writeFile(at, R"({"other": 1})"); }}),
+    ::testing::Values(Swap{"Fifo",
+                           [](const fs::path& at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); },
+                           std::nullopt},
+                      Swap{"RenamedFile",
+                           [](const fs::path& at) { harness::writeFile(at, R"({"other": 1})"); },
+                           R"({"other": 1})"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
