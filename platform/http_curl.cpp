@@ -90,13 +90,14 @@ int watchProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_
   return now - watch->lastMove >= watch->limit ? 1 : 0;  // non-zero aborts
 }
 
-// Every option must take: a libcurl that refuses one (an unknown protocol
-// list, an option it was built without) would run the exchange otherwise
-// than designed, so the exchange then counts as failed.
+// A limit as libcurl's *_MS options take it.
 long milliseconds(std::chrono::milliseconds limit) {
   return static_cast<long>(limit.count());
 }
 
+// Every option must take: a libcurl that refuses one (an unknown protocol
+// list, an option it was built without) would run the exchange otherwise
+// than designed, so the exchange then counts as failed.
 template <typename Value>
 bool set(CURL* easy, CURLoption option, Value value) {
   return curl_easy_setopt(easy, option, value) == CURLE_OK;
