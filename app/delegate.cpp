@@ -12,6 +12,13 @@
 #include "platform/main_loop.hpp"
 
 namespace kestrune::app {
+namespace {
+
+// How long after the start the no-link fallback looks whether an open event
+// came.
+constexpr unsigned kFallbackDelayMs = 1000;
+
+}  // namespace
 
 void Delegate::openURLs(const std::vector<connect::OpenItem>& items) {
   setHandled(true);
@@ -19,7 +26,7 @@ void Delegate::openURLs(const std::vector<connect::OpenItem>& items) {
 }
 
 void Delegate::applicationDidFinishLaunching() {
-  platform::runAfter(1000, guarded([this] { noLinkFallback(); }));
+  platform::runAfter(kFallbackDelayMs, guarded([this] { noLinkFallback(); }));
 }
 
 void Delegate::noLinkFallback() const {

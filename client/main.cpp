@@ -29,8 +29,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kNotStarted = kNoClientStatus << 8;  // the wait status of an exit with 127
-// The most the argument list may hold; the launcher's holds at most 60000
-// bytes.
+// The most the argument list may hold; the launcher's holds at most
+// kHandoverLimit bytes.
 constexpr std::size_t kListLimit = 1 << 20;
 // How often the SDL client's connection is looked at while it runs.
 constexpr std::chrono::milliseconds kWatchInterval{200};

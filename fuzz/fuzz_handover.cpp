@@ -41,12 +41,18 @@ void checkDisplayHeight(FuzzedDataProvider& input) {
     require(height == 800, "800 without a screen of positive width");
     return;
   }
-  const double half = std::trunc(screen->height * 1280.0 / screen->width * 0.5);
-  if (std::abs(half) <= 1e6) {
-    require(height == half * 2, "the height keeps the screen's aspect ratio at width 1280");
+  // At width 1280 the height keeps the screen's aspect ratio, less than two
+  // pixels short (it is made even by truncating its half).
+  const double exact = screen->height * 1280.0 / screen->width;
+  if (std::abs(exact) <= 1e6) {
+    require(std::abs(exact - height) < 2,
+            "the height keeps the screen's aspect ratio at width 1280");
   }
 }
 
+// The fixed arguments' own list is the unit test's table; here, for any
+// height and folder: the size first, the drive last exactly when the folder
+// is shareable, the rest the same either way, and no newline anywhere.
 std::vector<std::string> checkFixedArgs(FuzzedDataProvider& input) {
   const int height = input.ConsumeIntegral<int>();
   std::optional<std::string> folder;
@@ -59,22 +65,12 @@ std::vector<std::string> checkFixedArgs(FuzzedDataProvider& input) {
   }
   const bool shared = folder && launch::isShareablePath(*folder);
   const auto fixed = launch::fixedArgsFor(height, shared ? folder : std::nullopt);
-  const std::vector<std::string> expected{
-      "/size:1280x" + std::to_string(height),
-      "/smart-sizing",
-      "/network:lan",
-      "/gfx:AVC420",
-      "/sound",
-      "/clipboard",
-      "+multitransport",
-      "/sec:nla",
-      "+auto-reconnect",
-      "/auto-reconnect-max-retries:15",
-      "/log-level:WARN",
-  };
-  require(fixed.size() == expected.size() + shared, "eleven fixed arguments, twelve with a drive");
-  require(std::equal(expected.begin(), expected.end(), fixed.begin()),
-          "the eleven fixed arguments in their order");
+  const auto without = launch::fixedArgsFor(height, std::nullopt);
+  require(!fixed.empty() && fixed.front() == "/size:1280x" + std::to_string(height),
+          "the session size first");
+  require(fixed.size() == without.size() + shared, "one more argument with a drive");
+  require(std::equal(without.begin(), without.end(), fixed.begin()),
+          "the same arguments before the drive");
   if (shared) require(fixed.back() == "/drive:本机传文件," + *folder, "the drive argument last");
   for (const auto& arg : fixed) require(!hasNewline(arg), "no fixed argument holds a newline");
   return fixed;

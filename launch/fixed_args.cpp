@@ -35,7 +35,7 @@ std::vector<std::string> fixedArgsFor(int height,
       "+multitransport",
       "/sec:nla",
       "+auto-reconnect",
-      "/auto-reconnect-max-retries:15",
+      "/auto-reconnect-max-retries:" + std::to_string(kReconnectAttempts),
       "/log-level:WARN",
   };
   if (transferFolder) args.push_back("/drive:本机传文件," + *transferFolder);

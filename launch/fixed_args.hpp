@@ -15,6 +15,9 @@ inline constexpr const char* kTransferFolderName = "远程电脑传文件";
 // The remote desktop's width, and its height when there is no usable screen.
 inline constexpr int kSessionWidth = 1280;
 inline constexpr int kDefaultHeight = 800;
+// How often FreeRDP tries to reconnect a lost session before it gives up
+// (about 240 s for FreeRDP 3).
+inline constexpr int kReconnectAttempts = 15;
 
 // The remote desktop's height for a width of kSessionWidth, from the screen's
 // aspect ratio, always even; kDefaultHeight without a usable screen.

@@ -12,11 +12,9 @@ namespace kestrune::launch {
 // The client's file name and the hand-over text, as the client reads them.
 using platform::handoverText;
 using platform::kClientName;
+using platform::kHandoverLimit;
 
 inline constexpr const char* kStartAlert = "无法启动远程桌面组件。";
-
-// The largest hand-over text, in bytes.
-inline constexpr std::size_t kHandoverLimit = 60000;
 
 // The client beside the launcher's executable.
 std::string clientPathBeside(const std::string& launcherPath);

@@ -6,8 +6,8 @@ if(NOT KESTRUNE_SANITIZE AND NOT KESTRUNE_FUZZ)
   include(CheckPIESupported)
   check_pie_supported()
   set(CMAKE_POSITION_INDEPENDENT_CODE ON)
-  add_compile_options(-fstack-protector-strong -fstack-clash-protection -fcf-protection
-                      -Wformat -Werror=format-security
-                      "$<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>")
-  add_link_options(-Wl,-z,relro -Wl,-z,now)
+  target_compile_options(kestrune_flags INTERFACE -fstack-protector-strong
+                         -fstack-clash-protection -fcf-protection -Wformat -Werror=format-security
+                         "$<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>")
+  target_link_options(kestrune_flags INTERFACE -Wl,-z,relro -Wl,-z,now)
 endif()

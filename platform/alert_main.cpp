@@ -22,8 +22,7 @@ namespace {
 
 using namespace kestrune::platform;
 
-// A body is a server's message at most (16 MiB) and the fixed texts.
-constexpr std::size_t kDialogLimit = 17 * 1024 * 1024;
+constexpr std::size_t kDialogLimit = kDialogMessageLimit;
 
 int show(bool fatal) {
   const auto input = readAll(0, kDialogLimit);

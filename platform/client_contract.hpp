@@ -1,9 +1,11 @@
 // What the launcher and the RDP client beside it agree on: the client's file
-// name, its one argument, the hand-over text, and the exit hook's variables
-// and argument. Both programs include this header and nothing else of each
-// other's; it needs only the standard library.
+// name, its one argument, the hand-over text and its largest size, and the
+// exit hook's variables and argument. Of each other's code both programs
+// share only this header and the platform's common part (descriptors, the
+// pipe that hands bytes over, exec); it needs only the standard library.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +22,8 @@ inline constexpr char kExitHookVariable[] = "KESTRUNE_EXIT_HOOK";
 inline constexpr char kStartVariable[] = "KESTRUNE_START";
 // The exit hook's first argument; its second is the status in decimal.
 inline constexpr char kExitedArgument[] = "--exited";
+// The largest hand-over text the launcher writes, in bytes.
+inline constexpr std::size_t kHandoverLimit = 60000;
 
 inline std::string argsFromArgument(int fd) {
   return kArgsFromPrefix + std::to_string(fd);

@@ -34,9 +34,6 @@ class Descriptor {
     return fd;
   }
   void reset();
-  // Closes the descriptor now; false when that reports an error (for a
-  // written file: the data may not have reached it).
-  bool close();
 
  private:
   int fd_ = -1;

@@ -10,10 +10,6 @@ void Descriptor::reset() {
   fd_ = -1;
 }
 
-bool Descriptor::close() {
-  return ::close(release()) == 0;
-}
-
 std::optional<Descriptor> pipeHolding(const std::string& bytes) {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;

@@ -24,20 +24,28 @@ bool isRegularOfAtMost(const struct stat& info, std::size_t limit) {
          static_cast<std::uintmax_t>(info.st_size) <= limit;
 }
 
+// How often a path is looked at again when what was opened is not what was
+// looked at: another writer renaming its whole file into place (another
+// launcher's settings file) is read as the file now there.
+constexpr int kLooks = 3;
+
 // Opens a regular file of at most `limit` bytes for reading. What lies at the
 // path is looked at before it is opened, so that no device or FIFO is ever
 // opened, and again after, so that a swap in between is noticed; the open
 // itself never waits.
 Descriptor openPlain(const std::string& path, std::size_t limit, struct stat& info) {
-  struct stat before {};
-  if (::stat(path.c_str(), &before) != 0 || !isRegularOfAtMost(before, limit)) return Descriptor();
-  Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (!file.valid() || ::fstat(file.get(), &info) != 0) return Descriptor();
-  if (info.st_dev != before.st_dev || info.st_ino != before.st_ino ||
-      !isRegularOfAtMost(info, limit)) {
-    return Descriptor();
+  for (int look = 0; look < kLooks; ++look) {
+    struct stat before {};
+    if (::stat(path.c_str(), &before) != 0 || !isRegularOfAtMost(before, limit)) {
+      return Descriptor();
+    }
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!file.valid() || ::fstat(file.get(), &info) != 0) return Descriptor();
+    if (info.st_dev == before.st_dev && info.st_ino == before.st_ino) {
+      return isRegularOfAtMost(info, limit) ? std::move(file) : Descriptor();
+    }
   }
-  return file;
+  return Descriptor();
 }
 
 // Copies `length` bytes from `offset` in the kernel, else through a chunk.

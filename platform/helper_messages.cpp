@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <limits>
 
 namespace kestrune::platform {
@@ -9,6 +10,7 @@ namespace {
 
 constexpr const char* kFailed = "failed";
 constexpr const char* kAnswer = "answer";
+constexpr std::chrono::milliseconds kLongestLimit = std::chrono::hours(1);
 
 // A length: decimal digits only, no sign, no leading zero but for 0 itself.
 std::optional<std::size_t> lengthFrom(std::string_view digits) {
@@ -89,13 +91,32 @@ std::optional<Dialog> dialogFrom(std::string_view message) {
 }
 
 std::string requestMessage(const HttpRequest& request) {
-  return encodeFields({request.address, request.contentType, request.body});
+  const HttpLimits& limits = request.limits;
+  return encodeFields(
+      {request.address, request.contentType, request.body, std::to_string(limits.connect.count()),
+       std::to_string(limits.noProgress.count()), std::to_string(limits.overall.count())});
 }
+
+namespace {
+
+// A limit: a positive number of milliseconds, an hour at most.
+std::optional<std::chrono::milliseconds> limitFrom(std::string_view digits) {
+  const auto value = lengthFrom(digits);
+  if (!value || *value == 0 || *value > kLongestLimit.count()) return std::nullopt;
+  return std::chrono::milliseconds(*value);
+}
+
+}  // namespace
 
 std::optional<HttpRequest> requestFrom(std::string_view message) {
   auto fields = decodeFields(message);
-  if (!fields || fields->size() != 3) return std::nullopt;
-  return HttpRequest{std::move((*fields)[0]), std::move((*fields)[1]), std::move((*fields)[2])};
+  if (!fields || fields->size() != 6) return std::nullopt;
+  const auto connect = limitFrom((*fields)[3]);
+  const auto noProgress = limitFrom((*fields)[4]);
+  const auto overall = limitFrom((*fields)[5]);
+  if (!connect || !noProgress || !overall) return std::nullopt;
+  return HttpRequest{std::move((*fields)[0]), std::move((*fields)[1]), std::move((*fields)[2]),
+                     HttpLimits{*connect, *noProgress, *overall}};
 }
 
 std::string answerMessageHead(const HttpAnswer& answer) {
@@ -103,12 +124,6 @@ std::string answerMessageHead(const HttpAnswer& answer) {
   std::string head = encodeFields({kAnswer, std::to_string(answer.status)});
   if (answer.body) head.append(std::to_string(answer.body->size())).push_back('\n');
   return head;
-}
-
-std::string answerMessage(const HttpAnswer& answer) {
-  std::string message = answerMessageHead(answer);
-  if (!answer.failed && answer.body) message.append(*answer.body);
-  return message;
 }
 
 std::optional<HttpAnswer> answerFrom(std::string message) {

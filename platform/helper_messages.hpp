@@ -14,6 +14,14 @@
 
 namespace kestrune::platform {
 
+// The largest body an answer carries: the fetch program stops a transfer
+// that goes past it, and the launcher reads no more than that.
+constexpr std::size_t kHelperBodyLimit = 16 * 1024 * 1024;
+// An answer message: the body and its framing.
+constexpr std::size_t kAnswerMessageLimit = kHelperBodyLimit + 64;
+// A dialog message: a server's message at most, and the fixed texts.
+constexpr std::size_t kDialogMessageLimit = kHelperBodyLimit + 1024 * 1024;
+
 std::string encodeFields(const std::vector<std::string>& fields);
 // Nothing when the bytes are not a whole list of fields.
 std::optional<std::vector<std::string>> decodeFields(std::string_view bytes);
@@ -31,15 +39,15 @@ inline constexpr std::size_t kDialogButtonLimit = 256;
 std::string dialogMessage(const Dialog& dialog);
 std::optional<Dialog> dialogFrom(std::string_view message);
 
-// The request: address, content type and body.
+// The request: address, content type, body, and its limits in milliseconds
+// (connecting, no progress, the whole exchange).
 std::string requestMessage(const HttpRequest& request);
 std::optional<HttpRequest> requestFrom(std::string_view message);
 
 // The answer: "failed" when the transport reported an error; else "answer",
-// the status, and the body when one came.
-std::string answerMessage(const HttpAnswer& answer);
-// The message without the body's bytes, which follow it: a body of many
-// megabytes is written as it is, never copied into the message.
+// the status, and the body when one came. The head is the message without
+// the body's bytes, which follow it: a body of many megabytes is written as
+// it is, never copied into the message.
 std::string answerMessageHead(const HttpAnswer& answer);
 // The answer in `message`; its body takes the message's own buffer, so that
 // a large body is never held twice.

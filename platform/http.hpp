@@ -1,15 +1,30 @@
 // One HTTP exchange with the service's API.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 
 namespace kestrune::platform {
 
+// How long an exchange may take. The launcher always asks for these; the
+// request carries them so that the fetch program's tests can ask for less.
+struct HttpLimits {
+  // Connecting, and a stall: no byte either way, headers and handshakes
+  // included.
+  std::chrono::milliseconds connect = std::chrono::seconds(15);
+  std::chrono::milliseconds noProgress = std::chrono::seconds(15);
+  // The whole exchange, however steadily the bytes come: a user waits this
+  // long at most before the unreachable alert.
+  std::chrono::milliseconds overall = std::chrono::seconds(60);
+  bool operator==(const HttpLimits&) const = default;
+};
+
 struct HttpRequest {
   std::string address;
   std::string contentType;
   std::string body;
+  HttpLimits limits{};
 };
 
 struct HttpAnswer {
@@ -19,11 +34,9 @@ struct HttpAnswer {
 };
 
 // POSTs the request and waits for the answer: no proxy of any setting or
-// variable, no cookies, no cache, standard certificate verification,
-// 15-second time-outs for connecting and for a stall (no byte either way,
-// headers and handshakes included), 60 seconds for the whole exchange, no
-// redirects followed, http and https only. An option the transport refuses
-// fails the exchange.
+// variable, no cookies, no cache, standard certificate verification, the
+// request's limits, no redirects followed, http and https only. An option
+// the transport refuses fails the exchange.
 HttpAnswer postJson(const HttpRequest& request);
 
 }  // namespace kestrune::platform

@@ -9,19 +9,15 @@
 #include <memory>
 #include <vector>
 
+#include "platform/helper_messages.hpp"
 #include "platform/http.hpp"
 
 namespace kestrune::platform {
 namespace {
 
-constexpr long kTimeoutSeconds = 15;
-constexpr std::chrono::seconds kNoProgressLimit{kTimeoutSeconds};
-// The whole exchange, however steadily the bytes come: a user waits this
-// long at most before the unreachable alert.
-constexpr long kOverallLimitSeconds = 60;
-// An answer larger than this is no connection-details answer; the transfer is
-// stopped rather than buffered without end.
-constexpr std::size_t kMaxBody = 16 * 1024 * 1024;
+// An answer larger than the helpers' body limit is no connection-details
+// answer; the transfer is stopped rather than buffered without end.
+constexpr std::size_t kMaxBody = kHelperBodyLimit;
 // Debian's trust store, as ca-certificates keeps it.
 constexpr const char* kSystemTrustFile = "/etc/ssl/certs/ca-certificates.crt";
 constexpr const char* kSystemTrustFolder = "/etc/ssl/certs";
@@ -48,6 +44,7 @@ std::size_t collect(char* data, std::size_t size, std::size_t count, void* user)
 // every byte of the handshakes and headers among them, and restarts at each
 // one.
 struct ProgressWatch {
+  std::chrono::milliseconds limit{0};  // how long no byte may move
   std::vector<curl_socket_t> sockets;  // the transfer's open connections
   curl_off_t closedBytes = 0;          // carried by connections already closed
   curl_off_t moved = 0;
@@ -93,7 +90,12 @@ int watchProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_
     watch->lastMove = now;
     return 0;
   }
-  return now - watch->lastMove >= kNoProgressLimit ? 1 : 0;  // non-zero aborts
+  return now - watch->lastMove >= watch->limit ? 1 : 0;  // non-zero aborts
+}
+
+// A limit as libcurl's *_MS options take it.
+long milliseconds(std::chrono::milliseconds limit) {
+  return static_cast<long>(limit.count());
 }
 
 // Every option must take: a libcurl that refuses one (an unknown protocol
@@ -119,9 +121,9 @@ bool configure(CURL* easy, const HttpRequest& request, curl_slist* headers, std:
   return configureTls(easy) && set(easy, CURLOPT_URL, request.address.c_str()) &&
          set(easy, CURLOPT_PROTOCOLS_STR, "http,https") && set(easy, CURLOPT_NOPROXY, "*") &&
          set(easy, CURLOPT_FOLLOWLOCATION, 0L) && set(easy, CURLOPT_NOSIGNAL, 1L) &&
-         set(easy, CURLOPT_CONNECTTIMEOUT, kTimeoutSeconds) &&
-         set(easy, CURLOPT_TIMEOUT, kOverallLimitSeconds) && set(easy, CURLOPT_NOPROGRESS, 0L) &&
-         set(easy, CURLOPT_XFERINFOFUNCTION, watchProgress) &&
+         set(easy, CURLOPT_CONNECTTIMEOUT_MS, milliseconds(request.limits.connect)) &&
+         set(easy, CURLOPT_TIMEOUT_MS, milliseconds(request.limits.overall)) &&
+         set(easy, CURLOPT_NOPROGRESS, 0L) && set(easy, CURLOPT_XFERINFOFUNCTION, watchProgress) &&
          set(easy, CURLOPT_XFERINFODATA, watch) &&
          set(easy, CURLOPT_OPENSOCKETFUNCTION, openSocket) &&
          set(easy, CURLOPT_OPENSOCKETDATA, watch) &&
@@ -140,6 +142,7 @@ HttpAnswer postJson(const HttpRequest& request) {
   // The watch and the body outlive the handle, whose clean-up may still close
   // a connection through the watch.
   ProgressWatch watch;
+  watch.limit = request.limits.noProgress;
   std::string body;
   std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
   const std::string contentType = "Content-Type: " + request.contentType;

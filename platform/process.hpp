@@ -20,7 +20,6 @@ class ExecVector {
   ExecVector(const ExecVector&) = delete;
   ExecVector& operator=(const ExecVector&) = delete;
   char* const* data() const { return pointers_.data(); }
-  const std::vector<std::string>& args() const { return args_; }
 
  private:
   std::vector<std::string> args_;

@@ -4,15 +4,19 @@
 #include <net/if.h>
 #include <netdb.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstring>
 
+#include "platform/descriptor.hpp"
 #include "platform/route.hpp"
 
 namespace kestrune::platform {
 namespace {
+
+// How long the kernel's answer is waited for; it comes at once when the
+// kernel answers at all.
+constexpr time_t kAnswerWaitSeconds = 5;
 
 struct Destination {
   int family = AF_UNSPEC;
@@ -43,20 +47,6 @@ std::optional<Destination> resolve(const std::string& host) {
   if (destination.length == 0) return std::nullopt;
   return destination;
 }
-
-class Socket {
- public:
-  Socket() : fd_(socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE)) {}
-  ~Socket() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Socket(const Socket&) = delete;
-  Socket& operator=(const Socket&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 struct RouteRequest {
   nlmsghdr header;
@@ -103,19 +93,19 @@ unsigned interfaceIndex(const char* data, std::size_t size) {
 std::optional<std::string> outgoingInterface(const std::string& host) {
   const auto destination = resolve(host);
   if (!destination) return std::nullopt;
-  Socket socket;
-  if (socket.fd() < 0) return std::nullopt;
-  timeval timeout{5, 0};
-  setsockopt(socket.fd(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  const Descriptor socket(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
+  if (!socket.valid()) return std::nullopt;
+  timeval timeout{kAnswerWaitSeconds, 0};
+  setsockopt(socket.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
   RouteRequest request = makeRequest(*destination);
   sockaddr_nl kernel{};
   kernel.nl_family = AF_NETLINK;
-  if (sendto(socket.fd(), &request, request.header.nlmsg_len, 0,
+  if (sendto(socket.get(), &request, request.header.nlmsg_len, 0,
              reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0) {
     return std::nullopt;
   }
   alignas(nlmsghdr) std::array<char, 8192> reply{};
-  const ssize_t received = recv(socket.fd(), reply.data(), reply.size(), 0);
+  const ssize_t received = recv(socket.get(), reply.data(), reply.size(), 0);
   if (received <= 0) return std::nullopt;
   const unsigned index = interfaceIndex(reply.data(), static_cast<std::size_t>(received));
   if (index == 0) return std::nullopt;

@@ -22,7 +22,6 @@ struct ScreenAnswer {
 // One display server. Each call opens a connection of its own and closes it
 // before it returns, so nothing of the display is left to the RDP client.
 struct ScreenBackend {
-  const char* name;
   bool (*reachable)();    // a connection can be opened
   ScreenAnswer (*ask)();  // the main screen
 };
@@ -33,8 +32,6 @@ extern const ScreenBackend waylandScreens;
 // X11: the RandR monitor marked primary, else the first; the whole screen
 // when the server has no RandR.
 extern const ScreenBackend x11Screens;
-// No display server: never reached, no screen.
-extern const ScreenBackend nullScreens;
 
 // The servers in the order the toolkit tries them: Wayland, then X11.
 // The main screen of the first server that is reached; nothing when none is

@@ -165,6 +165,6 @@ ScreenAnswer waylandAsk() {
 
 }  // namespace
 
-const ScreenBackend waylandScreens{"wayland", waylandReachable, waylandAsk};
+const ScreenBackend waylandScreens{waylandReachable, waylandAsk};
 
 }  // namespace kestrune::platform

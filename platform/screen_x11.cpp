@@ -179,6 +179,6 @@ ScreenAnswer x11Ask() {
 
 }  // namespace
 
-const ScreenBackend x11Screens{"x11", x11Reachable, x11Ask};
+const ScreenBackend x11Screens{x11Reachable, x11Ask};
 
 }  // namespace kestrune::platform

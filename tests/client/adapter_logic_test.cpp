@@ -9,6 +9,7 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -154,8 +155,25 @@ TEST(AdapterProgram, PrefersFreeRdp3X11ThenSdlThenFreeRdp2) {
   }
 }
 
-TEST(AdapterProgram, NamesEveryCandidate) {
-  EXPECT_EQ(candidateNames(), "xfreerdp3, sdl-freerdp3, sdl3-freerdp, sdl-freerdp, xfreerdp");
+// The names the message of a failed search lists are the programs searched
+// for, in the order they are preferred: each is found alone, and before every
+// name after it.
+TEST(AdapterProgram, NamesEveryCandidateInTheOrderItIsPreferred) {
+  std::vector<std::string> names;
+  std::istringstream list(candidateNames());
+  for (std::string name; std::getline(list, name, ',');) {
+    names.push_back(name.substr(name.find_first_not_of(' ')));
+  }
+  ASSERT_FALSE(names.empty());
+  for (std::size_t first = 0; first < names.size(); ++first) {
+    std::set<std::string> installed;
+    for (std::size_t i = first; i < names.size(); ++i) installed.insert("/usr/bin/" + names[i]);
+    SCOPED_TRACE(names[first] + " and the names after it");
+    const auto program =
+        findProgram("/usr/bin", [&](const std::string& path) { return installed.contains(path); });
+    ASSERT_TRUE(program);
+    EXPECT_EQ(program->path, "/usr/bin/" + names[first]);
+  }
 }
 
 TEST(AdapterCertificates, TrustsOnFirstUseUnlessAPolicyIsGiven) {

@@ -36,11 +36,13 @@ esac
 /bin/cat /proc/$$/limits > "$rec/limits"
 [ -n "$FAKE_STDERR" ] && printf '%s' "$FAKE_STDERR" >&2
 if [ -n "$FAKE_CONNECT" ]; then
-  # holds a connection to 127.0.0.1 at each port of $FAKE_CONNECT while the
-  # adapter looks
+  # holds a connection to 127.0.0.1 at each port of $FAKE_CONNECT for
+  # FAKE_HOLD seconds while the adapter looks, closes them, and ends
+  # FAKE_AFTER seconds later
   exec /bin/bash -c 'n=3; for port in $FAKE_CONNECT; do
     eval "exec $n<>/dev/tcp/127.0.0.1/$port" || exit 98; n=$((n + 1)); done
-    /bin/sleep 1; exit "$FAKE_END"'
+    /bin/sleep "${FAKE_HOLD:-1}"; while [ $n -gt 3 ]; do n=$((n - 1)); eval "exec $n>&-"; done
+    /bin/sleep "${FAKE_AFTER:-0}"; exit "$FAKE_END"'
 fi
 case "$FAKE_END" in
   signal:*) kill -"${FAKE_END#signal:}" $$; /bin/sleep 5; exit 99 ;;
@@ -254,7 +256,9 @@ TEST_F(Adapter, EveryHandOverTextEndsInTheHook) {
 }
 
 // A socket listening on 127.0.0.1; the kernel completes connections to it
-// without an accept, so a client's end is established.
+// without an accept, so a client's end is established. None is accepted, so
+// the queue holds one for each row of a test (a full queue leaves the next
+// connection waiting for the kernel's retries).
 class Listener {
  public:
   Listener() : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
@@ -263,7 +267,7 @@ class Listener {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t size = sizeof address;
     if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-        listen(fd_, 32) != 0 ||
+        listen(fd_, 64) != 0 ||
         getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
       throw std::runtime_error("listen");
     }
@@ -279,6 +283,9 @@ class Listener {
 
 // Only the connection to the server named by "/v:" counts: one to the
 // display over TCP (DISPLAY=127.0.0.1:N) says nothing about the session.
+// What counts is the last moment that connection was seen up: one held for
+// longer than the 1.5 s before a 131 is silent when it was still up at the
+// end, and not when it went 2 s before the end.
 TEST_F(Adapter, SdlConnectionFailedIsSilentOnlyWhileTheServerConnectionIsUp) {
   const Listener server;
   const Listener display;
@@ -289,9 +296,13 @@ TEST_F(Adapter, SdlConnectionFailedIsSilentOnlyWhileTheServerConnectionIsUp) {
     std::string connections;
     const char* end;
     const char* hook;
+    const char* hold = "0.5";  // seconds the connection is held
+    const char* after = "0";   // seconds from its close to the end
   };
   const Row rows[] = {
       {"sdl-freerdp3", toServer, "131", "11"},
+      {"sdl-freerdp3", toServer, "131", "11", "2.5"},
+      {"sdl-freerdp3", toServer, "131", "131", "0.5", "2"},
       {"sdl-freerdp3", "", "131", "131"},
       {"sdl-freerdp3", toDisplay, "131", "131"},
       {"sdl-freerdp3", toDisplay + " " + toServer, "131", "11"},
@@ -303,13 +314,16 @@ TEST_F(Adapter, SdlConnectionFailedIsSilentOnlyWhileTheServerConnectionIsUp) {
   Args list = sessionList();
   list[0] = "/v:127.0.0.1:" + toServer;
   for (const Row& row : rows) {
-    SCOPED_TRACE(std::string(row.client) + " [" + row.connections + "] " + row.end);
+    SCOPED_TRACE(std::string(row.client) + " [" + row.connections + "] " + row.end + " held " +
+                 row.hold + " s, ended " + row.after + " s after");
     fs::remove_all(bin());
     fs::create_directories(bin());
     fs::remove(record() / "hook");
     installFake(row.client);
-    const Outcome outcome =
-        run(lines(list), {{"FAKE_END", row.end}, {"FAKE_CONNECT", row.connections}});
+    const Outcome outcome = run(lines(list), {{"FAKE_END", row.end},
+                                              {"FAKE_CONNECT", row.connections},
+                                              {"FAKE_HOLD", row.hold},
+                                              {"FAKE_AFTER", row.after}});
     EXPECT_EQ(hookArgs(), (Args{"--exited", row.hook})) << outcome.err;
   }
 }
@@ -383,7 +397,10 @@ TEST_F(Adapter, HookGetsExactlyItsPathExitedAndTheStatus) {
 
 TEST_F(Adapter, NoFreeRdpGivesAMessageAndTheHookWith127) {
   const Outcome outcome = run(lines(sessionList()));
-  EXPECT_NE(outcome.err.find("no FreeRDP client found on PATH"), std::string::npos) << outcome.err;
+  EXPECT_NE(outcome.err.find("no FreeRDP client found on PATH (looked for xfreerdp3, "
+                             "sdl-freerdp3, sdl3-freerdp, sdl-freerdp, xfreerdp)"),
+            std::string::npos)
+      << outcome.err;
   EXPECT_EQ(hookArgs(), (Args{"--exited", "127"}));
 }
 

@@ -126,56 +126,21 @@ TEST(Unreachable, NothingListening) {
 }
 
 // A server that accepts and then stays silent ends in the unreachable alert
-// once 15 seconds have passed without progress: not sooner, and no hang.
-class Silent : public ::testing::TestWithParam<std::vector<std::string>> {};
-
-TEST_P(Silent, EndsInTheUnreachableAlertAfterTheNoProgressTimeOut) {
-  ApiServer api(GetParam());
+// once the user's 15 seconds have passed without progress: not sooner, not
+// much later, and no hang. The other limits are the fetch program's tests
+// (fetch_limits_test), with short ones.
+TEST(Unreachable, SilentServerEndsInTheUnreachableAlertAfterTheNoProgressLimit) {
+  ApiServer api({"--stall"});
   const Bundle bundle = bundleFor(api.base());
   const auto start = steady_clock::now();
-  const Outcome run = bundle.run({linkFor(token(20))}, {}, seconds(60));
+  const Outcome run = bundle.run({linkFor(token(20))}, {}, seconds(40));
   const auto waited = steady_clock::now() - start;
   EXPECT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.err, headlessAlert(kUnreachableAlert));
   EXPECT_GE(waited, seconds(14));
-  EXPECT_LE(waited, seconds(40));
+  EXPECT_LE(waited, seconds(20));
   EXPECT_EQ(api.requests().size(), 1u);
-}
-
-INSTANTIATE_TEST_SUITE_P(Unreachable, Silent,
-                         ::testing::Values(std::vector<std::string>{"--stall"},
-                                           std::vector<std::string>{"--trickle", "60"}),
-                         [](const auto& info) { return info.index == 0 ? "Stall" : "Trickle"; });
-
-// A byte every ten seconds is progress, so the no-progress rule never ends
-// the exchange; the overall limit of 60 seconds does, with the unreachable
-// alert.
-TEST(Unreachable, SlowButSteadyServerIsCutOffAtTheOverallLimit) {
-  ApiServer api({"--trickle", "10"});
-  const Bundle bundle = bundleFor(api.base());
-  const auto start = steady_clock::now();
-  const Outcome run = bundle.run({linkFor(token(20))}, {}, seconds(90));
-  const auto waited = steady_clock::now() - start;
-  EXPECT_FALSE(run.timedOut) << "no overall limit";
-  EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_EQ(run.err, headlessAlert(kUnreachableAlert));
-  EXPECT_GE(waited, seconds(59));
-  EXPECT_LE(waited, seconds(75));
-}
-
-// Header bytes are progress too, even before a header line is complete: a
-// status line and headers that take 25 seconds, a byte every 5, still
-// connect.
-TEST(Unreachable, SlowHeadersAreProgress) {
-  ApiServer api({"--slow-head", "5", "5", "--body", goodDetails().dump()});
-  const Bundle bundle = bundleFor(api.base());
-  const auto start = steady_clock::now();
-  const Outcome run = bundle.run({linkFor(token(20))}, {}, seconds(60));
-  EXPECT_GE(steady_clock::now() - start, seconds(24));
-  EXPECT_FALSE(run.timedOut);
-  EXPECT_EQ(run.exitStatus, 0) << run.err;
-  EXPECT_TRUE(bundle.clientRecord());
 }
 
 // A body far larger than any answer: the launcher reads it and decides as
@@ -347,8 +312,8 @@ TEST_P(RefusedOptions, EndInTheUnreachableAlertWithoutARequest) {
 INSTANTIATE_TEST_SUITE_P(
     Transport, RefusedOptions,
     ::testing::Values(RefusedOption{"Protocols", 10318}, RefusedOption{"NoProxy", 10177},
-                      RefusedOption{"FollowLocation", 52}, RefusedOption{"ConnectTimeout", 78},
-                      RefusedOption{"Timeout", 13}, RefusedOption{"NoProgress", 43},
+                      RefusedOption{"FollowLocation", 52}, RefusedOption{"ConnectTimeout", 156},
+                      RefusedOption{"Timeout", 155}, RefusedOption{"NoProgress", 43},
                       RefusedOption{"ProgressFunction", 20219},
                       RefusedOption{"OpenSocketFunction", 20163},
                       RefusedOption{"HttpHeader", 10023}, RefusedOption{"PostFieldSize", 30120}),

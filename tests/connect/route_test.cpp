@@ -67,36 +67,39 @@ nlohmann::json connectInNamespace(const std::string& interface, const nlohmann::
   });
 }
 
-TEST(Warning, TunnelRouteWarnsAndHeadlessTakesConnectAnyway) {
+struct WarningCase {
+  const char* name;
+  const char* interface;  // the veth end made in the namespace
+  const char* host;
+  bool warns;  // headless, the warning goes to standard error and takes "仍然连接"
+};
+
+void PrintTo(const WarningCase& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class Warning : public ::testing::TestWithParam<WarningCase> {};
+
+TEST_P(Warning, ComesOnlyForATunnelRouteAndTheClientStarts) {
   if (const auto reason = rootSkipReason(); !reason.empty()) GTEST_SKIP() << reason;
-  const auto result = connectInNamespace("utun3", goodDetails("192.0.2.7"));
+  const auto& row = GetParam();
+  const auto result = connectInNamespace(row.interface, goodDetails(row.host));
   ASSERT_FALSE(result.contains("error")) << result.dump();
   EXPECT_EQ(result["exit"], 0);
-  EXPECT_EQ(result["err"], headlessAlert(kWarningBody));
+  EXPECT_EQ(result["err"], row.warns ? headlessAlert(kWarningBody) : "");
   ASSERT_TRUE(result.contains("handover")) << result.dump();
-  EXPECT_EQ(result["handover"][0], "/v:192.0.2.7:3390");
+  EXPECT_EQ(result["handover"][0], std::string("/v:") + row.host + ":3390");
 }
 
-TEST(Warning, EthernetRouteConnectsWithoutAWord) {
-  if (const auto reason = rootSkipReason(); !reason.empty()) GTEST_SKIP() << reason;
-  const auto result = connectInNamespace("en7", goodDetails("192.0.2.7"));
-  ASSERT_FALSE(result.contains("error")) << result.dump();
-  EXPECT_EQ(result["exit"], 0);
-  EXPECT_EQ(result["err"], "");
-  ASSERT_TRUE(result.contains("handover")) << result.dump();
-  EXPECT_EQ(result["handover"][0], "/v:192.0.2.7:3390");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Namespace, Warning,
+    ::testing::Values(WarningCase{"TunnelRouteWarns", "utun3", "192.0.2.7", true},
+                      WarningCase{"EthernetRouteSaysNothing", "en7", "192.0.2.7", false},
+                      WarningCase{"UnresolvableHostSaysNothing", "utun3", "no-such-host.invalid",
+                                  false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Warning, UnresolvableHostConnectsWithoutAWord) {
-  if (const auto reason = rootSkipReason(); !reason.empty()) GTEST_SKIP() << reason;
-  const auto result = connectInNamespace("utun3", goodDetails("no-such-host.invalid"));
-  ASSERT_FALSE(result.contains("error")) << result.dump();
-  EXPECT_EQ(result["exit"], 0);
-  EXPECT_EQ(result["err"], "");
-  EXPECT_TRUE(result.contains("handover")) << result.dump();
-}
-
-TEST(Warning, IsNotShownForDetailsThatFailTheirChecks) {
+TEST(WarningChecks, IsNotShownForDetailsThatFailTheirChecks) {
   if (const auto reason = rootSkipReason(); !reason.empty()) GTEST_SKIP() << reason;
   nlohmann::json answer = goodDetails("192.0.2.7");
   answer["password"] = "";

@@ -127,7 +127,7 @@ TEST_P(OldTls, ServersStayUnreachableWhateverTheConfigurationAllows) {
   EXPECT_EQ(result["err"], headlessAlert(kUnreachableAlert));
   EXPECT_EQ(result["requests"], 0);
   EXPECT_FALSE(result.contains("handover"));
-  EXPECT_EQ(result["alone"], platform::answerMessage({true, std::nullopt, 0}));
+  EXPECT_EQ(result["alone"], platform::answerMessageHead({true, std::nullopt, 0}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Secrets, OldTls,

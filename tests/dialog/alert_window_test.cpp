@@ -10,9 +10,9 @@
 #include <sstream>
 #include <thread>
 
-#include "../process/expected_texts.hpp"
-#include "../process/harness.hpp"
 #include "private_display.hpp"
+#include "tests/process/expected_texts.hpp"
+#include "tests/process/harness.hpp"
 
 namespace kestrune::harness {
 namespace {
@@ -222,16 +222,29 @@ INSTANTIATE_TEST_SUITE_P(Table, AlertIcon,
                                          IconCase{"Nowhere", false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The no-link fallback's delay.
+constexpr auto kFallbackSecond = 1s;
+
 // The fallback's second passes while the link's alert is up (the alert runs
 // its own loop): the fallback must find the run handled and do nothing, so
 // neither the website opens and ends the run nor a second alert appears.
 TEST_F(AlertWindow, AnOpenEventsAlertOutlivesTheFallbackSecond) {
   Bundle bundle;  // KestruneWeb is an https address
+  const auto start = std::chrono::steady_clock::now();
   Spawned launcher(bundle.launcher().string(), {"kestrune://connect?t=short"}, withDisplay(bundle));
   const auto window = awaitWindow(launcher);
   ASSERT_TRUE(window) << "no window appeared; " << launcher.wait(1s).err;
-  std::this_thread::sleep_for(1500ms);
+  // Until the fallback's second has passed and the alert's loop waits for
+  // input again, one window stays and the run goes on.
+  const auto deadline = start + 15s;
+  while (!(std::chrono::steady_clock::now() > start + kFallbackSecond &&
+           harness::waitsForInput(launcher.pid())) &&
+         launcher.running() && std::chrono::steady_clock::now() < deadline) {
+    ASSERT_LE(windowsOf(launcher.pid()).size(), 1u);
+    std::this_thread::sleep_for(50ms);
+  }
   EXPECT_TRUE(launcher.running());
+  EXPECT_TRUE(harness::waitsForInput(launcher.pid())) << "the alert's loop does not wait";
   EXPECT_EQ(windowsOf(launcher.pid()).size(), 1u);
   const Outcome run = press(launcher, *window, "Return");
   ASSERT_FALSE(run.timedOut);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 
 namespace kestrune::harness {
 
@@ -49,6 +50,15 @@ PrivateDisplay::~PrivateDisplay() {
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
   }
+}
+
+bool waitsForInput(pid_t pid) {
+  // The first field of /proc/PID/syscall is the number of the call the
+  // thread is blocked in (x86-64: poll 7, ppoll 271), or "running".
+  std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+  std::string call;
+  file >> call;
+  return call == "7" || call == "271";
 }
 
 }  // namespace kestrune::harness

@@ -31,4 +31,8 @@ class PrivateDisplay {
   std::string name_;
 };
 
+// True when the process's main thread is blocked in poll or ppoll, as a
+// toolkit's main loop is while it waits for input and nothing else is due.
+bool waitsForInput(pid_t pid);
+
 }  // namespace kestrune::harness

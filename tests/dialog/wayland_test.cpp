@@ -104,8 +104,14 @@ TEST(WaylandAlert, IsMappedAndStaysUp) {
                    bundle.environment(withSuppressions(weston.clientEnv())));
   ASSERT_TRUE(awaitWindow(weston, launcher))
       << "no window of the launcher's process; " << weston.sceneGraph() << launcher.wait(1s).err;
-  std::this_thread::sleep_for(1500ms);
+  // Mapped, the alert's loop waits for input: nothing of its own ends it.
+  const auto deadline = std::chrono::steady_clock::now() + 15s;
+  while (launcher.running() && !harness::waitsForInput(launcher.pid()) &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(20ms);
+  }
   EXPECT_TRUE(launcher.running());
+  EXPECT_TRUE(harness::waitsForInput(launcher.pid())) << "the alert's loop does not wait";
   EXPECT_TRUE(weston.showsWindow(expected::kAlertTitle, launcher.pid()));
 }
 

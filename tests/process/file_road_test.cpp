@@ -322,6 +322,13 @@ void PrintTo(const SettingsCase& row, std::ostream* out) {
   *out << row.name;
 }
 
+// A stored false, padded with blanks to `size` bytes.
+std::string storedFalseOfSize(std::size_t size) {
+  std::string text = R"({"UseLocalMouseScrollDirection": false})";
+  text.append(size - text.size(), ' ');
+  return text;
+}
+
 class SettingsFile : public testing::TestWithParam<SettingsCase> {};
 
 TEST_P(SettingsFile, HoldsTheTwoSettingsAndKeepsTheRest) {
@@ -378,6 +385,13 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"SDL_ConnectionDialog", false}, {"UseLocalMouseScrollDirection", true}}},
         SettingsCase{"EmptyReplaced",
                      "",
+                     {{"SDL_ConnectionDialog", false}, {"UseLocalMouseScrollDirection", true}}},
+        // A settings file of 1 MiB is read; one byte more is unreadable.
+        SettingsCase{"StoredFalseAtTheSizeLimitKept",
+                     storedFalseOfSize(1024 * 1024),
+                     {{"SDL_ConnectionDialog", false}, {"UseLocalMouseScrollDirection", false}}},
+        SettingsCase{"OneByteOverTheSizeLimitReplaced",
+                     storedFalseOfSize(1024 * 1024 + 1),
                      {{"SDL_ConnectionDialog", false}, {"UseLocalMouseScrollDirection", true}}}),
     [](const auto& info) { return std::string(info.param.name); });
 

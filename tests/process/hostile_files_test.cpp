@@ -2,8 +2,12 @@
 // reads: the connection file, the client's settings file, the bundle's
 // Info.json and the desktop's list of user folders. Every run ends in good
 // time, in bounded memory, the way the design treats an unreadable file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -313,33 +317,124 @@ TEST(Copy, LeavesNoTemporaryFileAndNeverWritesThroughALink) {
   EXPECT_EQ(entriesOf(bundle.supportFolder()), (std::vector<std::string>{"freerdp", "last.rdp"}));
 }
 
-// Killed at any moment of a long copy, the launcher leaves no half-made file
-// behind, and "last.rdp" is either the old copy or the new one whole.
-TEST(Copy, AKillDuringTheCopyLeavesNoTemporaryFile) {
+// A point of the copy, seen as a system call of the launcher's.
+struct CopyPoint {
+  const char* name;
+  bool (*at)(const __ptrace_syscall_info& call, long entered);  // the launcher is there
+  bool replaced;  // last.rdp is the new copy once the launcher is killed there
+};
+
+void PrintTo(const CopyPoint& row, std::ostream* out) {
+  *out << row.name;
+}
+
+bool isEntryOf(const __ptrace_syscall_info& call, long number) {
+  return call.op == PTRACE_SYSCALL_INFO_ENTRY && static_cast<long>(call.entry.nr) == number;
+}
+
+constexpr CopyPoint kCopyPoints[] = {
+    // The unnamed file is made: openat with O_TMPFILE has returned.
+    {"UnnamedFileMade",
+     [](const __ptrace_syscall_info& call, long entered) {
+       return call.op == PTRACE_SYSCALL_INFO_EXIT && entered == SYS_openat;
+     },
+     false},
+    {"CopyBegins",
+     [](const __ptrace_syscall_info& call, long) { return isEntryOf(call, SYS_copy_file_range); },
+     false},
+    {"FirstPartCopied",
+     [](const __ptrace_syscall_info& call, long entered) {
+       return call.op == PTRACE_SYSCALL_INFO_EXIT && entered == SYS_copy_file_range;
+     },
+     false},
+    {"WholeCopyAboutToBeNamed",
+     [](const __ptrace_syscall_info& call, long) { return isEntryOf(call, SYS_linkat); }, false},
+    {"Renamed",
+     [](const __ptrace_syscall_info& call, long entered) {
+       return call.op == PTRACE_SYSCALL_INFO_EXIT &&
+              (entered == SYS_rename || entered == SYS_renameat || entered == SYS_renameat2);
+     },
+     true},
+};
+
+// Runs the launcher under ptrace, stopping at each of its system calls, and
+// kills it where `point` says (for the first openat, only one that makes an
+// unnamed file counts). False when the run never came there.
+bool killAt(const CopyPoint& point, const Bundle& bundle, const std::vector<std::string>& args) {
+  Env env = bundle.environment();
+  env["ASAN_OPTIONS"] = "detect_leaks=0";  // LeakSanitizer cannot work in a traced process
+  std::vector<std::string> texts{bundle.launcher().string()};
+  texts.insert(texts.end(), args.begin(), args.end());
+  for (const auto& [name, value] : env) texts.push_back(name + "=" + value);
+  std::vector<char*> argv;
+  std::vector<char*> envp;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    (i <= args.size() ? argv : envp).push_back(texts[i].data());
+  }
+  argv.push_back(nullptr);
+  envp.push_back(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+    raise(SIGSTOP);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ptrace(PTRACE_SETOPTIONS, child, nullptr,
+         reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL | PTRACE_O_TRACEEXEC));
+  long entered = -1;
+  bool tmpfile = false;
+  int pass = 0;
+  for (;;) {
+    ptrace(PTRACE_SYSCALL, child, nullptr, reinterpret_cast<void*>(static_cast<long>(pass)));
+    pass = 0;
+    if (waitpid(child, &status, 0) != child || WIFEXITED(status) || WIFSIGNALED(status)) {
+      return false;
+    }
+    if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+      // A signal for the launcher goes on to it; the stop at an exec does not.
+      if (status >> 8 != (SIGTRAP | (PTRACE_EVENT_EXEC << 8))) pass = WSTOPSIG(status);
+      continue;
+    }
+    __ptrace_syscall_info call{};
+    ptrace(PTRACE_GET_SYSCALL_INFO, child, reinterpret_cast<void*>(sizeof call), &call);
+    if (call.op == PTRACE_SYSCALL_INFO_ENTRY) {
+      entered = static_cast<long>(call.entry.nr);
+      tmpfile = entered == SYS_openat && (call.entry.args[2] & O_TMPFILE) == O_TMPFILE;
+    }
+    if (point.at(call, entered) && (entered != SYS_openat || tmpfile)) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      return true;
+    }
+  }
+}
+
+class CopyKilled : public testing::TestWithParam<CopyPoint> {};
+
+// Killed at each point of a long copy, the launcher leaves no half-made file
+// behind, and "last.rdp" is the old copy or the new one whole.
+TEST_P(CopyKilled, LeavesNoTemporaryFile) {
   Bundle bundle;
   const fs::path copy = bundle.supportFolder() / "last.rdp";
   const fs::path opened = bundle.root() / "work" / "large.rdp";
-  const std::string large(200 * 1024 * 1024, 'x');
+  const std::string large(64 * 1024 * 1024, 'x');
   writeFile(opened, large);
-  for (int delayMs = 0; delayMs <= 400; delayMs += 25) {
-    SCOPED_TRACE("killed after " + std::to_string(delayMs) + " ms");
-    writeFile(copy, "old\n");
-    {
-      Spawned launcher(bundle.launcher().string(), {opened.string()}, bundle.environment());
-      std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-      kill(launcher.pid(), SIGKILL);
-      launcher.wait(seconds(20));
-    }
-    for (const auto& name : entriesOf(bundle.supportFolder())) {
-      EXPECT_TRUE(name == "last.rdp" || name == "freerdp") << name;
-    }
-    std::error_code missing;
-    const auto size = fs::file_size(copy, missing);
-    EXPECT_FALSE(missing) << "last.rdp is gone";
-    EXPECT_TRUE(missing || size == 4 || size == large.size()) << size;
-    bundle.forgetClientRecord();
+  writeFile(copy, "old\n");
+  ASSERT_TRUE(killAt(GetParam(), bundle, {opened.string()})) << "the run never came there";
+  for (const auto& name : entriesOf(bundle.supportFolder())) {
+    EXPECT_TRUE(name == "last.rdp" || name == "freerdp") << name;
   }
+  std::error_code missing;
+  const auto size = fs::file_size(copy, missing);
+  ASSERT_FALSE(missing) << "last.rdp is gone";
+  EXPECT_EQ(size, GetParam().replaced ? large.size() : 4u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, CopyKilled, testing::ValuesIn(kCopyPoints),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kestrune::harness

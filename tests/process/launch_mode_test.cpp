@@ -152,6 +152,12 @@ std::string webIs(const nlohmann::json& value) {
   return Bundle::infoWith({{"KestruneWeb", value}, {"KestruneAPI", "http://127.0.0.1:9"}});
 }
 
+// `info` padded with blanks to `size` bytes.
+std::string paddedTo(std::string info, std::size_t size) {
+  info.append(size - info.size(), ' ');
+  return info;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, NoUsableWebsite,
     testing::Values(
@@ -162,7 +168,11 @@ INSTANTIATE_TEST_SUITE_P(
         NoWebsiteCase{"NotAnAddress", webIs("ht tps://x.example/")},
         NoWebsiteCase{"SchemeOnly", webIs("https")}, NoWebsiteCase{"NoInfoFile", std::nullopt},
         NoWebsiteCase{"MalformedInfo", std::string("{\"KestruneWeb\": \"https://x.example/\"")},
-        NoWebsiteCase{"InfoIsArray", std::string("[\"https://x.example/\"]")}),
+        NoWebsiteCase{"InfoIsArray", std::string("[\"https://x.example/\"]")},
+        // A usable website in a file one byte over the 1 MiB that Info.json
+        // may hold.
+        NoWebsiteCase{"InfoOneByteOverTheSizeLimit",
+                      paddedTo(webIs("https://x.example/"), 1024 * 1024 + 1)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the no-link fallback: the browser -------------------------------------

@@ -4,12 +4,15 @@
 // up a connection and left would make the alert program's own connection
 // fail. A stand-in server on a display of the test's own tells what the
 // probe sent.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -23,29 +26,38 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The display takes its number as an X server does: its lock file made
+// first, holding the process id, so that an X server starting meanwhile
+// (another test's) passes the number by; the socket folder made when no
+// server has made it yet.
 class StandInServer {
  public:
   StandInServer() {
+    ::mkdir("/tmp/.X11-unix", 01777);
     for (int n = 400; n < 500 && number_ < 0; ++n) {
+      const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+      const int held = ::open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
+      if (held < 0) continue;
+      const std::string pid = std::to_string(::getpid());
+      const std::string line =
+          std::string(10 - std::min<std::size_t>(10, pid.size()), ' ') + pid + "\n";
+      const bool written =
+          ::write(held, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+      ::close(held);
       const std::string path = "/tmp/.X11-unix/X" + std::to_string(n);
-      if (fs::exists(path) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
-      fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      sockaddr_un address{};
-      address.sun_family = AF_UNIX;
-      std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-      if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-          listen(fd_, 4) == 0) {
+      if (written && !fs::exists(path) && listenAt(path)) {
         number_ = n;
         path_ = path;
+        lock_ = lock;
       } else {
-        close(fd_);
-        fd_ = -1;
+        fs::remove(lock);
       }
     }
   }
   ~StandInServer() {
     if (fd_ >= 0) close(fd_);
     if (!path_.empty()) fs::remove(path_);
+    if (!lock_.empty()) fs::remove(lock_);
   }
   int number() const { return number_; }
 
@@ -68,14 +80,30 @@ class StandInServer {
   }
 
  private:
+  bool listenAt(const std::string& path) {
+    fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        listen(fd_, 4) == 0) {
+      return true;
+    }
+    close(fd_);
+    fd_ = -1;
+    return false;
+  }
+
   int fd_ = -1;
   int number_ = -1;
   std::string path_;
+  std::string lock_;
 };
 
 TEST(DisplayProbe, ConnectsToTheSocketAndSendsNothing) {
   StandInServer server;
-  if (server.number() < 0) GTEST_SKIP() << "cannot make a socket in /tmp/.X11-unix";
+  if (::access("/tmp/.X11-unix", W_OK) != 0) GTEST_SKIP() << "cannot write to /tmp/.X11-unix";
+  ASSERT_GE(server.number(), 0) << "no display number from 400 to 499 could be taken";
   unsetenv("WAYLAND_DISPLAY");
   unsetenv("XDG_RUNTIME_DIR");
   setenv("DISPLAY", (":" + std::to_string(server.number())).c_str(), 1);

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -117,45 +117,63 @@ using harness::expected::kShortRunFailure;
 using harness::expected::kStarting;
 using harness::expected::kTakenOver;
 
-// The status table, built from its status lists.
-std::optional<std::string> expectedMessage(std::int32_t status, bool longRun) {
-  const std::set<std::int32_t> silent{0, 2, 11, 145};
-  const std::set<std::int32_t> password{10, 132, 134, 148, 149, 152, 154, 155, 157};
-  const std::set<std::int32_t> failure{131, 133, 139, 140, 141, 142, 143, 147, 150};
-  if (silent.count(status)) return std::nullopt;
-  if (status == 1) return kEnded;
-  if (status == 3) return kIdle;
-  if (status == 4) return kLogonTimeout;
-  if (status == 5) return kTakenOver;
-  if (password.count(status)) return harness::expected::kPasswordFailure;
-  if (failure.count(status)) return longRun ? kLongRunFailure : kShortRunFailure;
-  if (status == 135) return kLocked;
-  if (status == 160) return kStarting;
-  return codeText(std::to_string(status));
+using harness::expected::kPasswordFailure;
+
+// Every status with a message other than its code, short run and long.
+struct OwnMessage {
+  std::int32_t status;
+  std::optional<std::string> shortRun;  // nothing: silent
+  std::optional<std::string> longRun;
+};
+
+const std::vector<OwnMessage> kOwnMessages = {
+    {0, std::nullopt, std::nullopt},
+    {1, kEnded, kEnded},
+    {2, std::nullopt, std::nullopt},
+    {3, kIdle, kIdle},
+    {4, kLogonTimeout, kLogonTimeout},
+    {5, kTakenOver, kTakenOver},
+    {10, kPasswordFailure, kPasswordFailure},
+    {11, std::nullopt, std::nullopt},
+    {131, kShortRunFailure, kLongRunFailure},
+    {132, kPasswordFailure, kPasswordFailure},
+    {133, kShortRunFailure, kLongRunFailure},
+    {134, kPasswordFailure, kPasswordFailure},
+    {135, kLocked, kLocked},
+    {139, kShortRunFailure, kLongRunFailure},
+    {140, kShortRunFailure, kLongRunFailure},
+    {141, kShortRunFailure, kLongRunFailure},
+    {142, kShortRunFailure, kLongRunFailure},
+    {143, kShortRunFailure, kLongRunFailure},
+    {145, std::nullopt, std::nullopt},
+    {147, kShortRunFailure, kLongRunFailure},
+    {148, kPasswordFailure, kPasswordFailure},
+    {149, kPasswordFailure, kPasswordFailure},
+    {150, kShortRunFailure, kLongRunFailure},
+    {152, kPasswordFailure, kPasswordFailure},
+    {154, kPasswordFailure, kPasswordFailure},
+    {155, kPasswordFailure, kPasswordFailure},
+    {157, kPasswordFailure, kPasswordFailure},
+    {160, kStarting, kStarting},
+};
+
+TEST(ExitMessage, StatusesWithAMessageOfTheirOwn) {
+  for (const OwnMessage& row : kOwnMessages) {
+    SCOPED_TRACE("status " + std::to_string(row.status));
+    EXPECT_EQ(exitMessage(row.status, false), row.shortRun);
+    EXPECT_EQ(exitMessage(row.status, true), row.longRun);
+  }
 }
 
-TEST(ExitMessage, EveryStatusOfTheTable) {
-  int silent = 0;
-  int own = 0;
-  int code = 0;
+TEST(ExitMessage, EveryOtherStatusUpTo160ShowsItsCode) {
   for (std::int32_t status = 0; status <= 160; ++status) {
-    for (const bool longRun : {false, true}) {
-      SCOPED_TRACE("status " + std::to_string(status) + (longRun ? " long" : " short"));
-      const auto expected = expectedMessage(status, longRun);
-      EXPECT_EQ(exitMessage(status, longRun), expected);
-      if (longRun) continue;
-      if (!expected) {
-        ++silent;
-      } else if (*expected == codeText(std::to_string(status))) {
-        ++code;
-      } else {
-        ++own;
-      }
-    }
+    const bool own = std::any_of(kOwnMessages.begin(), kOwnMessages.end(),
+                                 [status](const OwnMessage& row) { return row.status == status; });
+    if (own) continue;
+    SCOPED_TRACE("status " + std::to_string(status));
+    EXPECT_EQ(exitMessage(status, false), codeText(std::to_string(status)));
+    EXPECT_EQ(exitMessage(status, true), codeText(std::to_string(status)));
   }
-  EXPECT_EQ(silent, 4);
-  EXPECT_EQ(own, 24);
-  EXPECT_EQ(code, 133);
 }
 
 TEST(ExitMessage, StatusesOutsideTheTableShowTheirCode) {

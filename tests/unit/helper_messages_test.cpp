@@ -95,16 +95,36 @@ TEST(DialogMessage, RefusesMoreFieldsOrLongerFieldsThanADialogHas) {
   }
 }
 
-TEST(RequestMessage, KeepsAddressTypeAndBody) {
-  const HttpRequest request{"https://api.example/api/connect/redeem", "application/json",
-                            R"({"token":"abcdefghijklmnop"})"};
-  const auto decoded = requestFrom(requestMessage(request));
-  ASSERT_TRUE(decoded);
-  EXPECT_EQ(decoded->address, request.address);
-  EXPECT_EQ(decoded->contentType, request.contentType);
-  EXPECT_EQ(decoded->body, request.body);
-  EXPECT_FALSE(requestFrom(encodeFields({"a", "b"})));
-  EXPECT_FALSE(requestFrom(encodeFields({"a", "b", "c", "d"})));
+TEST(RequestMessage, KeepsAddressTypeBodyAndLimits) {
+  using std::chrono::milliseconds;
+  for (const HttpLimits& limits :
+       {HttpLimits{}, HttpLimits{milliseconds(1), milliseconds(250), milliseconds(3600000)}}) {
+    const HttpRequest request{"https://api.example/api/connect/redeem", "application/json",
+                              R"({"token":"abcdefghijklmnop"})", limits};
+    const auto decoded = requestFrom(requestMessage(request));
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->address, request.address);
+    EXPECT_EQ(decoded->contentType, request.contentType);
+    EXPECT_EQ(decoded->body, request.body);
+    EXPECT_EQ(decoded->limits, limits);
+  }
+}
+
+TEST(RequestMessage, RefusesOtherFieldsAndLimits) {
+  const std::vector<std::vector<std::string>> rows = {
+      {"a", "b", "c"},
+      {"a", "b", "c", "1", "1"},
+      {"a", "b", "c", "1", "1", "1", "1"},
+      {"a", "b", "c", "0", "1", "1"},
+      {"a", "b", "c", "1", "", "1"},
+      {"a", "b", "c", "1", "1", "-5"},
+      {"a", "b", "c", "1", "1", "3600001"},
+      {"a", "b", "c", "1", "1.5", "1"},
+  };
+  for (const auto& fields : rows) {
+    SCOPED_TRACE(encodeFields(fields));
+    EXPECT_FALSE(requestFrom(encodeFields(fields)));
+  }
 }
 
 TEST(AnswerMessage, KeepsFailureStatusAndBody) {
@@ -114,7 +134,9 @@ TEST(AnswerMessage, KeepsFailureStatusAndBody) {
       {false, "page\0with NUL"s, 0}, {false, std::string("x"), 2147483647},
   };
   for (const auto& answer : rows) {
-    const auto decoded = answerFrom(answerMessage(answer));
+    // The head, then the body's bytes, as the fetch program writes them.
+    const auto decoded =
+        answerFrom(answerMessageHead(answer) + (answer.failed ? "" : answer.body.value_or("")));
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->failed, answer.failed);
     EXPECT_EQ(decoded->status, answer.status);

@@ -58,6 +58,17 @@ TEST(RedemptionRequest, PostsOnlyTheTokenAsCompactJson) {
   EXPECT_EQ(request.address.find(token), std::string::npos) << "the token travels in the body";
 }
 
+// What a user waits for at most: 15 s to connect, 15 s without a byte
+// either way, 60 s for the whole exchange.
+TEST(RedemptionRequest, AsksForTheUsersLimits) {
+  using namespace std::chrono_literals;
+  const platform::HttpRequest request =
+      redemptionRequest("https://api.kestrune.example/api/connect/redeem", "abcdefghijklmnop");
+  EXPECT_EQ(request.limits.connect, 15s);
+  EXPECT_EQ(request.limits.noProgress, 15s);
+  EXPECT_EQ(request.limits.overall, 60s);
+}
+
 const std::string& kUnreachable = harness::expected::kUnreachableAlert;
 const std::string& kContent = harness::expected::kContentAlert;
 const std::string& kRefusal = harness::expected::kRefusalAlert;
