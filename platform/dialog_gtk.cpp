@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/dialog.hpp"
+#include "platform/dialog_gtk_parts.hpp"
 #include "platform/gtk_init.hpp"
 
 namespace kestrune::platform {
@@ -166,5 +167,17 @@ int gtkRun(const Dialog& dialog) {
 }  // namespace
 
 const DialogBackend gtkDialogs{gtkAvailable, gtkRun};
+
+}  // namespace kestrune::platform
+
+namespace kestrune::platform {
+
+void markTextLanguage(GtkWidget* widget) {
+  markLanguage(widget, pango_language_from_string(kTextLanguage));
+}
+
+void setUtf8IcccmTitle(GtkWidget* window, const std::string& title) {
+  setIcccmTitle(window, title);
+}
 
 }  // namespace kestrune::platform

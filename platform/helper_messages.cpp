@@ -79,6 +79,26 @@ std::optional<Dialog> dialogFrom(std::string_view message) {
       {std::make_move_iterator(fields->begin() + 2), std::make_move_iterator(fields->end())}};
 }
 
+std::string loginMessage(const LoginDialog& dialog) {
+  return encodeFields({dialog.title, dialog.body, dialog.username});
+}
+
+std::optional<LoginDialog> loginFrom(std::string_view message) {
+  auto fields = decodeFields(message);
+  if (!fields || fields->size() != 3) return std::nullopt;
+  return LoginDialog{std::move((*fields)[0]), std::move((*fields)[1]), std::move((*fields)[2])};
+}
+
+std::string credentialsMessage(const Credentials& credentials) {
+  return encodeFields({credentials.username, credentials.password});
+}
+
+std::optional<Credentials> credentialsFrom(std::string_view message) {
+  auto fields = decodeFields(message);
+  if (!fields || fields->size() != 2) return std::nullopt;
+  return Credentials{std::move((*fields)[0]), std::move((*fields)[1])};
+}
+
 std::string requestMessage(const HttpRequest& request) {
   return encodeFields({request.address, request.contentType, request.body});
 }

@@ -11,6 +11,7 @@
 
 #include "platform/dialog.hpp"
 #include "platform/http.hpp"
+#include "platform/login.hpp"
 
 namespace kestrune::platform {
 
@@ -21,6 +22,13 @@ std::optional<std::vector<std::string>> decodeFields(std::string_view bytes);
 // The dialog: its title, its body, then its buttons.
 std::string dialogMessage(const Dialog& dialog);
 std::optional<Dialog> dialogFrom(std::string_view message);
+
+// The sign-in dialog: its title, its body and the user name; the answer:
+// the user name and the password.
+std::string loginMessage(const LoginDialog& dialog);
+std::optional<LoginDialog> loginFrom(std::string_view message);
+std::string credentialsMessage(const Credentials& credentials);
+std::optional<Credentials> credentialsFrom(std::string_view message);
 
 // The request: address, content type and body.
 std::string requestMessage(const HttpRequest& request);
