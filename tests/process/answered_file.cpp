@@ -27,4 +27,12 @@ Env AnsweringDesk::env(const std::string& answer) const {
   return {{"DISPLAY", display_->name()}, {"KESTRUNE_STANDIN_LOGIN", answer}};
 }
 
+Outcome runAnswered(const Bundle& bundle, const std::vector<std::string>& args, const Env& extra,
+                    const std::string& answer) {
+  const AnsweringDesk desk(bundle);
+  Env env = desk.env(answer);
+  for (const auto& [name, value] : extra) env[name] = value;
+  return bundle.run(args, env);
+}
+
 }  // namespace kestrune::harness

@@ -37,4 +37,10 @@ class AnsweringDesk {
   std::unique_ptr<PrivateDisplay> display_;
 };
 
+// Runs the launcher on `args` on a display of its own, the dialog answered
+// with `answer`; `extra` as Bundle::run takes it.
+Outcome runAnswered(const Bundle& bundle, const std::vector<std::string>& args,
+                    const Env& extra = {},
+                    const std::string& answer = kTypedUser + "\n" + kTypedPassword);
+
 }  // namespace kestrune::harness

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "answered_file.hpp"
 #include "expected_texts.hpp"
 #include "harness.hpp"
 
@@ -36,12 +37,16 @@ void PrintTo(const HookCase& row, std::ostream* out) {
 class ThroughTheHook : public testing::TestWithParam<HookCase> {};
 
 TEST_P(ThroughTheHook, TheClientsStatusIsReported) {
+  if (const std::string reason = xvfbSkipReason(); !reason.empty()) GTEST_SKIP() << reason;
   Bundle bundle;
   const fs::path opened = bundle.root() / "office.rdp";
-  writeFile(opened, "x\n");
+  writeFile(opened, computerFile());
   // The stand-in runs KESTRUNE_EXIT_HOOK with "--exited" and this status, in
   // the environment the launcher gave it: a run of a moment, so a short one.
-  const Outcome run = bundle.run({opened.string()}, {{"KESTRUNE_STANDIN_EXIT", GetParam().status}});
+  // The report's alert goes through the stand-in alert program, which writes
+  // it to standard error in the headless form.
+  const Outcome run =
+      runAnswered(bundle, {opened.string()}, {{"KESTRUNE_STANDIN_EXIT", GetParam().status}});
   ASSERT_TRUE(bundle.clientRecord());
   expectReport(run, GetParam().message);
 }

@@ -20,6 +20,7 @@ inline const std::string kContentAlert = "服务器返回的内容不正确，�
 inline const std::string kRefusalAlert = "连接失败，请回网站重新点「连接」。";
 inline const std::string kDetailsAlert = "服务器返回的连接信息不正确，请联系客服。";
 inline const std::string kStartAlert = "无法启动远程桌面组件。";
+inline const std::string kNoComputerAlert = "这个连接文件里没有可以连接的远程电脑地址，无法连接。";
 
 inline const std::string kRetry = "回网站「我的电脑」重新点「连接」";
 inline const std::string kAdvice =

@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(Names, AnyFile,
 // What the launcher's run shows and leaves when nothing may start.
 void expectNoComputerAlert(const Bundle& bundle, const Outcome& run) {
   EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_EQ(run.err, headlessAlert(kNoComputerAlert));
+  EXPECT_EQ(run.err, headlessAlert(expected::kNoComputerAlert));
   EXPECT_FALSE(bundle.clientRecord());
   EXPECT_FALSE(bundle.loginShown()) << "a dialog was shown for a file without a computer";
 }
