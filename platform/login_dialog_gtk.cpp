@@ -100,6 +100,8 @@ std::optional<Credentials> runLoginWindow(const LoginDialog& login) {
   gtk_widget_realize(widget);
   setUtf8IcccmTitle(widget, login.title);
   gtk_widget_grab_focus(password);
+  // The user name's field took the focus first and selected its text.
+  gtk_editable_select_region(GTK_EDITABLE(user), 0, 0);
   gtk_window_present(GTK_WINDOW(widget));
   const int response = gtk_dialog_run(dialog);
   std::optional<Credentials> answer;
