@@ -106,7 +106,7 @@ void connectWithFile(const std::string& path) {
   std::vector<std::string> args = fileSessionArgs(file, answer.credentials);
   answer.credentials.password.assign(answer.credentials.password.size(), '\0');
   args.insert(args.end(), fixed.begin(), fixed.end());
-  launch::execWithArgs(args);
+  launch::execWithArgs(args, launch::Origin::File);
 }
 
 }  // namespace kestrune::connect

@@ -51,9 +51,10 @@ TEST_P(ThroughTheHook, TheClientsStatusIsReported) {
   expectReport(run, GetParam().message);
 }
 
+// The session came from a file: the report sends the user back to the file.
 INSTANTIATE_TEST_SUITE_P(Table, ThroughTheHook,
-                         testing::Values(HookCase{"131", expected::kShortRunFailure},
-                                         HookCase{"5", expected::kTakenOver},
+                         testing::Values(HookCase{"131", expected::kFileShortRunFailure},
+                                         HookCase{"5", expected::kFileTakenOver},
                                          HookCase{"0", std::nullopt}),
                          [](const auto& info) { return std::string(info.param.status); });
 
@@ -130,6 +131,22 @@ INSTANTIATE_TEST_SUITE_P(
         DirectCase{"Beyond32Bits", "99999999999", Start::Unset, expected::codeText("2147483647")},
         DirectCase{"Below32Bits", "-99999999999", Start::Unset, expected::codeText("-2147483648")}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Which session the report follows: only "file" names a file's session.
+TEST(ExitReportSession, TheFileSessionsTextsOnlyAfterAFileSession) {
+  const std::pair<std::string, std::string> rows[] = {
+      {"file", expected::kFileTakenOver},
+      {"FILE", expected::kTakenOver},
+      {"link", expected::kTakenOver},
+      {"", expected::kTakenOver},
+  };
+  for (const auto& [session, message] : rows) {
+    SCOPED_TRACE("KESTRUNE_SESSION=" + session);
+    Bundle bundle;
+    const Outcome run = bundle.run({"--exited", "5"}, {{"KESTRUNE_SESSION", session}});
+    expectReport(run, message);
+  }
+}
 
 }  // namespace
 }  // namespace kestrune::harness

@@ -458,9 +458,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(WithDisplay, ClientEnvironmentProxiesGoneOwnVariablesSetOthersPassedOn) {
   Bundle bundle;
-  Env extra{{"XDG_CONFIG_HOME", "/somewhere/else"}, {"OPENSSL_MODULES", "/usr/lib/ossl-modules"},
-            {"KESTRUNE_EXIT_HOOK", "/bin/false"},   {"KESTRUNE_START", "12345"},
-            {"KESTRUNE_UNRELATED", "passed on"},    {"no_proxy", "localhost"}};
+  Env extra{{"XDG_CONFIG_HOME", "/somewhere/else"},
+            {"OPENSSL_MODULES", "/usr/lib/ossl-modules"},
+            {"KESTRUNE_EXIT_HOOK", "/bin/false"},
+            {"KESTRUNE_START", "12345"},
+            {"KESTRUNE_SESSION", "stale"},
+            {"KESTRUNE_UNRELATED", "passed on"},
+            {"no_proxy", "localhost"}};
   for (const auto& name : expected::kProxyVariables) extra[name] = "http://proxy.example:3128";
   RunOptions options;
   options.extra = extra;
@@ -479,6 +483,8 @@ TEST_F(WithDisplay, ClientEnvironmentProxiesGoneOwnVariablesSetOthersPassedOn) {
   EXPECT_TRUE(allDigits(start)) << start;
   EXPECT_LE(std::abs(std::stoll(start) - now), 5) << start;
   EXPECT_EQ(record.env.at("KESTRUNE_UNRELATED"), "passed on");
+  // The exit report will know that the session came from a file.
+  EXPECT_EQ(record.env.at("KESTRUNE_SESSION"), "file");
   EXPECT_EQ(record.env.at("no_proxy"), "localhost");
   EXPECT_EQ(record.env.at("HOME"), bundle.home().string());
   EXPECT_FALSE(record.env.contains("GDK_GL"));
