@@ -193,6 +193,30 @@ std::vector<LoginCase> withoutClose() {
   return rows;
 }
 
+// The alert program's sign-in mode from outside, without a display: the
+// dialog's text on standard error, no answer, status 255; a message that is
+// no sign-in dialog is refused the same way.
+TEST(LoginProgram, WithoutADisplayWritesTheTextAndAnswersNothing) {
+  const std::string message = "12\n远程电脑22\n远程电脑：pc:33893\nana";
+  struct Row {
+    std::string input;
+    std::string err;
+  };
+  const Row rows[] = {
+      {message, "远程电脑\n远程电脑：pc:3389\n"},
+      {"1\nx", "kestrune-alert: no dialog on standard input\n"},
+  };
+  for (const Row& row : rows) {
+    const std::string script = "printf '%s' \"$1\" | \"$2\" --login";
+    const Outcome run =
+        runProgram("/bin/sh", {"-c", script, "sh", row.input, KESTRUNE_ALERT_PROGRAM},
+                   withSuppressions({{"PATH", "/usr/bin:/bin"}}), 20s);
+    EXPECT_EQ(run.exitStatus, 255);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, row.err);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, LoginWindow, testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(Table, LoginWindowWeston, testing::ValuesIn(withoutClose()),

@@ -66,6 +66,28 @@ TEST(DialogMessage, KeepsTitleBodyAndButtons) {
   EXPECT_FALSE(dialogFrom(""));
 }
 
+TEST(LoginMessage, KeepsTitleBodyAndUserNameAndTheAnswerBothFields) {
+  const LoginDialog dialog{"远程电脑", "远程电脑：pc.example:3389\n\n· 打印机", "CORP\\ana"};
+  const auto shown = loginFrom(loginMessage(dialog));
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->title, dialog.title);
+  EXPECT_EQ(shown->body, dialog.body);
+  EXPECT_EQ(shown->username, dialog.username);
+  for (const Credentials& typed : {Credentials{"ana", "pa ss\n,\"word\"中文"}, Credentials{"", "x"},
+                                   Credentials{"a\0b"s, "\0"s}}) {
+    const auto answer = credentialsFrom(credentialsMessage(typed));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->username, typed.username);
+    EXPECT_EQ(answer->password, typed.password);
+  }
+  // Anything but exactly the fields is no message of theirs.
+  EXPECT_FALSE(loginFrom(encodeFields({"t", "b"})));
+  EXPECT_FALSE(loginFrom(encodeFields({"t", "b", "u", "x"})));
+  EXPECT_FALSE(credentialsFrom(encodeFields({"ana"})));
+  EXPECT_FALSE(credentialsFrom(encodeFields({"ana", "pw", "more"})));
+  EXPECT_FALSE(credentialsFrom("3\nana2\np"));  // cut short
+}
+
 TEST(RequestMessage, KeepsAddressTypeAndBody) {
   const HttpRequest request{"https://api.example/api/connect/redeem", "application/json",
                             R"({"token":"abcdefghijklmnop"})"};
