@@ -26,9 +26,16 @@ constexpr std::string_view kIpv6Chars = "0123456789abcdefABCDEF:.";
 bool validUtf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const auto b = static_cast<unsigned char>(text[i]);
-    std::size_t length = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3
-                                    : b >= 0xF0 && b <= 0xF4   ? 4
-                                                               : 0;
+    std::size_t length = 0;
+    if (b < 0x80) {
+      length = 1;
+    } else if (b >= 0xC2 && b <= 0xDF) {
+      length = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      length = 3;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      length = 4;
+    }
     if (length == 0 || i + length > text.size()) return false;
     for (std::size_t k = 1; k < length; ++k) {
       if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
@@ -94,10 +101,12 @@ void checkArgs(const connect::ConnectionFile& file) {
     require(startsWith(arg, "/"), "every argument is an option of the launcher's");
   }
   const auto dialog = connect::loginDialogFor(file, true);
-  require(dialog.body.find("远程电脑：" + connect::addressText(*file.computer)) != std::string::npos,
-          "the dialog names the computer");
-  require(dialog.body.find('\0') == std::string::npos && dialog.body.find('\r') == std::string::npos,
-          "the dialog's text holds no NUL and no carriage return");
+  require(
+      dialog.body.find("远程电脑：" + connect::addressText(*file.computer)) != std::string::npos,
+      "the dialog names the computer");
+  require(
+      dialog.body.find('\0') == std::string::npos && dialog.body.find('\r') == std::string::npos,
+      "the dialog's text holds no NUL and no carriage return");
 }
 
 }  // namespace
