@@ -84,7 +84,9 @@ std::vector<std::string> fileSessionArgs(const ConnectionFile& file,
   const Endpoint& computer = *file.computer;
   std::vector<std::string> args{"/v:" + computer.host + ":" + std::to_string(computer.port)};
   if (!credentials.username.empty()) args.push_back("/u:" + credentials.username);
-  if (!file.domain.empty()) args.push_back("/d:" + file.domain);
+  // A user name typed with its own domain (CORP\ana, ana@corp) keeps it.
+  const bool ownDomain = credentials.username.find_first_of("\\@") != std::string::npos;
+  if (!file.domain.empty() && !ownDomain) args.push_back("/d:" + file.domain);
   args.push_back("/p:" + credentials.password);
   args.push_back(std::string("/title:") + base::kAlertTitle + " - " + computer.host);
   if (file.gateway) args.push_back(gatewayArg(*file.gateway));

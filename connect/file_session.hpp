@@ -27,7 +27,8 @@ platform::LoginDialog loginDialogFor(const ConnectionFile& file, bool transferSh
 // name and password without control characters.
 bool usableCredentials(const platform::Credentials& credentials);
 
-// "/v:HOST:PORT", "/u:USER" (with a user name), "/d:DOMAIN" (with a domain),
+// "/v:HOST:PORT", "/u:USER" (with a user name), "/d:DOMAIN" (with a domain in
+// the file, unless the user name names its own),
 // "/p:PASSWORD", the window title, then the gateway and the remote program
 // when the file names them.
 std::vector<std::string> fileSessionArgs(const ConnectionFile& file,

@@ -254,6 +254,16 @@ TEST(KeptKeys, UserNameAndDomainFromTheFileWhenPlain) {
                                       "/title:远程电脑 - pc.example"}));
 }
 
+TEST(KeptKeys, AUserNameWithItsOwnDomainTakesNoDomainFromTheFile) {
+  const auto file = connect::readConnectionFile(kHost + "domain:s:CORP\r\n");
+  for (const std::string& user : {std::string("OTHER\\bob"), std::string("bob@other.example")}) {
+    EXPECT_EQ(connect::fileSessionArgs(file, {user, "pw"}),
+              (std::vector<std::string>{"/v:pc.example:3389", "/u:" + user, "/p:pw",
+                                        "/title:远程电脑 - pc.example"}))
+        << user;
+  }
+}
+
 TEST(KeptKeys, AnUnusableUserNameOrDomainIsLeftEmpty) {
   const std::string tooLong(connect::kUserNameUnits + 1, 'a');
   for (const std::string& value : {tooLong, std::string("ana\x1b[2J"), std::string("a\xC2\x85")}) {
