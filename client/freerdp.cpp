@@ -19,7 +19,60 @@ std::vector<std::string> searchFolders(std::string_view searchPath) {
   }
 }
 
+// The comma-separated "name:value" fields of a FreeRDP 3 option's value.
+std::vector<std::string_view> commaFields(std::string_view value) {
+  std::vector<std::string_view> fields;
+  for (;;) {
+    const std::size_t comma = value.find(',');
+    fields.push_back(value.substr(0, comma));
+    if (comma == std::string_view::npos) return fields;
+    value.remove_prefix(comma + 1);
+  }
+}
+
+struct FieldOption {
+  std::string_view field;   // "g:", as FreeRDP 3 names it in the value
+  std::string_view option;  // "/g:", FreeRDP 2's option for it
+};
+
+constexpr FieldOption kGatewayFields[] = {{"g:", "/g:"},
+                                          {"usage-method:", "/gateway-usage-method:"}};
+constexpr FieldOption kProgramFields[] = {
+    {"program:", "/app:"}, {"name:", "/app-name:"}, {"cmd:", "/app-cmd:"}};
+
+// FreeRDP 3's "/PREFIX" option with fields, as FreeRDP 2's options; nothing
+// when `arg` is no such option.
+template <std::size_t N>
+std::optional<std::vector<std::string>> splitOption(const std::string& arg, std::string_view prefix,
+                                                    const FieldOption (&table)[N]) {
+  if (!arg.starts_with(prefix)) return std::nullopt;
+  std::vector<std::string> out;
+  for (const std::string_view field : commaFields(std::string_view(arg).substr(prefix.size()))) {
+    for (const FieldOption& row : table) {
+      if (field.starts_with(row.field)) {
+        out.push_back(std::string(row.option) + std::string(field.substr(row.field.size())));
+      }
+    }
+  }
+  return out;
+}
+
 }  // namespace
+
+std::vector<std::string> withFreeRdp2Options(const std::vector<std::string>& args) {
+  std::vector<std::string> out;
+  for (const auto& arg : args) {
+    auto split = splitOption(arg, "/gateway:", kGatewayFields);
+    if (!split && arg.starts_with("/app:program:"))
+      split = splitOption(arg, "/app:", kProgramFields);
+    if (split) {
+      out.insert(out.end(), split->begin(), split->end());
+    } else {
+      out.push_back(arg);
+    }
+  }
+  return out;
+}
 
 std::optional<Program> findProgram(std::string_view searchPath,
                                    const std::function<bool(const std::string&)>& isExecutable) {
@@ -103,7 +156,7 @@ std::vector<std::string> freeRdp3Argv(const std::string& program, int listFd) {
 
 FreeRdp2Command freeRdp2Command(const std::string& program, const std::vector<std::string>& args) {
   FreeRdp2Command command{{program}, std::nullopt};
-  for (const auto& arg : args) {
+  for (const auto& arg : withFreeRdp2Options(args)) {
     if (arg.starts_with(kPasswordPrefix)) {
       command.input = arg.substr(kPasswordPrefix.size()) + "\n";
     } else {

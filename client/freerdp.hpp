@@ -87,6 +87,12 @@ std::vector<std::string> withBracketedHost(const std::vector<std::string>& args,
 // FreeRDP 3's whole vector: the program and the descriptor holding the list.
 std::vector<std::string> freeRdp3Argv(const std::string& program, int listFd);
 
+// `args` with FreeRDP 3's gateway and remote-program options written as
+// FreeRDP 2 takes them: "/gateway:g:HOST,usage-method:M" as "/g:HOST" and
+// "/gateway-usage-method:M"; "/app:program:P,name:N,cmd:C" as "/app:P",
+// "/app-name:N" and "/app-cmd:C". Every other argument stays.
+std::vector<std::string> withFreeRdp2Options(const std::vector<std::string>& args);
+
 struct FreeRdp2Command {
   std::vector<std::string> argv;
   // The text for the client's standard input: the password and a line feed.
@@ -96,7 +102,8 @@ struct FreeRdp2Command {
 // FreeRDP 2 takes its arguments on the command line, which every process can
 // read; so the password arguments ("/p:…") are taken out, and when the list
 // has one, the last one's value goes to standard input instead, asked for by
-// "/from-stdin:force".
+// "/from-stdin:force". The gateway and remote-program options are written as
+// `withFreeRdp2Options` says.
 FreeRdp2Command freeRdp2Command(const std::string& program, const std::vector<std::string>& args);
 
 }  // namespace kestrune::client

@@ -2,9 +2,9 @@
 
 #include "base/alert.hpp"
 #include "base/support_folder.hpp"
+#include "connect/file_session.hpp"
 #include "connect/link.hpp"
 #include "connect/redeem.hpp"
-#include "launch/fixed_args.hpp"
 #include "launch/handover.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
@@ -15,9 +15,9 @@ namespace {
 // The copy's path; the copy is remade unless the user opened the copy itself,
 // by whatever path. A new copy replaces the old one in one step, so that
 // "last.rdp" is never missing while a copy succeeds; when the opened file
-// cannot be copied, the old copy goes, so that the client never opens a file
-// other than the one the user chose. Failures are not reported: the client
-// names a missing file in its own way. Nothing without a support folder.
+// cannot be copied, the old copy goes, so that "last.rdp" never names a file
+// other than the one the user chose. Failures are not reported here: the
+// file's own reading decides. Nothing without a support folder.
 std::optional<std::string> copyToSupportFolder(const std::string& opened) {
   const auto folder = base::supportFolder();
   if (!folder) return std::nullopt;
@@ -29,10 +29,9 @@ std::optional<std::string> copyToSupportFolder(const std::string& opened) {
 }
 
 [[noreturn]] void openConnectionFile(const std::string& path) {
-  const auto copy = copyToSupportFolder(path);
-  // Without a usable home folder there is no path to give the client.
-  if (!copy) base::alertAndQuit(launch::kStartAlert);
-  launch::execWithArgs(fileArgs(*copy, launch::fixedArgs()));
+  // Without a usable home folder the client would have no settings file.
+  if (!copyToSupportFolder(path)) base::alertAndQuit(launch::kStartAlert);
+  connectWithFile(path);
 }
 
 [[noreturn]] void openLink(const std::string& link) {
@@ -42,13 +41,6 @@ std::optional<std::string> copyToSupportFolder(const std::string& opened) {
 }
 
 }  // namespace
-
-std::vector<std::string> fileArgs(const std::string& copyPath,
-                                  const std::vector<std::string>& fixed) {
-  std::vector<std::string> args{copyPath};
-  args.insert(args.end(), fixed.begin(), fixed.end());
-  return args;
-}
 
 void openItem(const OpenItem& item) {
   if (item.kind == OpenItem::Kind::File) openConnectionFile(item.text);

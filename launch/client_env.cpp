@@ -59,7 +59,7 @@ std::string startTimeText(double secondsSince1970) {
   return text;
 }
 
-void prepareClientEnv() {
+void prepareClientEnv(Origin origin) {
   for (const char* name : kProxyVariables) unsetenv(name);
   const auto support = base::supportFolder();
   setVariable("XDG_CONFIG_HOME", support);
@@ -70,6 +70,11 @@ void prepareClientEnv() {
       root ? std::optional(platform::joinPath(*root, "lib/x86_64/ossl-modules")) : std::nullopt);
   setVariable(platform::kExitHookVariable, platform::executablePath());
   setVariable(platform::kStartVariable, startTimeText(base::secondsSince1970()));
+  if (origin == Origin::File) {
+    setenv(platform::kSessionVariable, platform::kFileSession, 1);
+  } else {
+    unsetenv(platform::kSessionVariable);
+  }
 }
 
 }  // namespace kestrune::launch

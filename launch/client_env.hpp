@@ -19,9 +19,13 @@ std::string updatedSettings(const std::optional<std::string>& current);
 // "%.0f" of the time: seconds since 1970, rounded, without a decimal point.
 std::string startTimeText(double secondsSince1970);
 
+// Where a session's details came from.
+enum class Origin { Link, File };
+
 // Removes the proxy variables, brings the settings file up to date, and sets
-// XDG_CONFIG_HOME, OPENSSL_MODULES, KESTRUNE_EXIT_HOOK and KESTRUNE_START.
+// XDG_CONFIG_HOME, OPENSSL_MODULES, KESTRUNE_EXIT_HOOK and KESTRUNE_START;
+// KESTRUNE_SESSION is "file" for a file's session and unset for a link's.
 // Failures are ignored: none of them stops the start.
-void prepareClientEnv();
+void prepareClientEnv(Origin origin = Origin::Link);
 
 }  // namespace kestrune::launch

@@ -16,8 +16,8 @@ std::vector<std::string> clientArgv(const std::string& clientPath, int readEnd) 
   return {clientPath, platform::argsFromArgument(readEnd)};
 }
 
-void execWithArgs(const std::vector<std::string>& args) {
-  prepareClientEnv();
+void execWithArgs(const std::vector<std::string>& args, Origin origin) {
+  prepareClientEnv(origin);
   const std::string text = handoverText(args);
   const auto launcher = platform::executablePath();
   if (text.size() > kHandoverLimit || !launcher) base::alertAndQuit(kStartAlert);

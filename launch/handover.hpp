@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "launch/client_env.hpp"
 #include "platform/client_contract.hpp"
 
 namespace kestrune::launch {
@@ -22,9 +23,9 @@ std::string clientPathBeside(const std::string& launcherPath);
 // The client's whole argument vector: its path and the descriptor argument.
 std::vector<std::string> clientArgv(const std::string& clientPath, int readEnd);
 
-// Prepares the client's environment, writes the argument list into a pipe
-// and replaces the process with the client, or ends the run with the start
-// alert. Never returns.
-[[noreturn]] void execWithArgs(const std::vector<std::string>& args);
+// Prepares the client's environment for a session of `origin`, writes the
+// argument list into a pipe and replaces the process with the client, or
+// ends the run with the start alert. Never returns.
+[[noreturn]] void execWithArgs(const std::vector<std::string>& args, Origin origin = Origin::Link);
 
 }  // namespace kestrune::launch

@@ -5,6 +5,9 @@
 //   kestrune-alert --ask                     a question; ends with the index
 //                                            of the chosen button, 255 when
 //                                            none was chosen
+//   kestrune-alert --login                   the sign-in dialog; the user name
+//                                            and password on standard output
+//                                            and status 0, or 255 and nothing
 // ARGS, the command line of the launcher run that the alert ends, are not
 // read.
 //
@@ -16,7 +19,9 @@
 
 #include "platform/descriptor_io.hpp"
 #include "platform/dialog.hpp"
+#include "platform/gtk_init.hpp"
 #include "platform/helper_messages.hpp"
+#include "platform/login_window.hpp"
 
 namespace {
 
@@ -37,16 +42,46 @@ int show(bool fatal) {
   return answer >= 0 ? answer : kDismissed;
 }
 
+// The sign-in dialog; without a display its text goes to standard error and
+// nothing is answered.
+int login() {
+  const auto input = readAll(0, kDialogLimit);
+  const auto dialog = input ? loginFrom(*input) : std::nullopt;
+  if (!dialog) {
+    std::fprintf(stderr, "kestrune-alert: no dialog on standard input\n");
+    return kDismissed;
+  }
+  if (!gtkReady()) {
+    std::fprintf(stderr, "%s\n%s\n", dialog->title.c_str(), dialog->body.c_str());
+    return kDismissed;
+  }
+  auto answer = runLoginWindow(*dialog);
+  if (!answer) return kDismissed;
+  std::string message = credentialsMessage(*answer);
+  const bool written = writeAll(1, message);
+  message.assign(message.size(), '\0');
+  answer->password.assign(answer->password.size(), '\0');
+  return written ? 0 : kDismissed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string_view mode = argc >= 2 ? argv[1] : "";
+  if (mode == kLoginMode && argc == 2) {
+    try {
+      return login();
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "kestrune-alert: %s\n", error.what());
+      return kDismissed;
+    }
+  }
   const bool known = (mode == kFatalMode || mode == kAskMode) &&
                      (argc == 2 || (mode == kFatalMode && std::string_view(argv[2]) == kRunMarker));
   if (!known) {
     std::fprintf(stderr,
-                 "usage: kestrune-alert --fatal [--run ARGS...] | --ask, the dialog on standard "
-                 "input\n");
+                 "usage: kestrune-alert --fatal [--run ARGS...] | --ask | --login, the dialog on "
+                 "standard input\n");
     return 2;
   }
   try {

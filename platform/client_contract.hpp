@@ -20,6 +20,10 @@ inline constexpr char kArgsFromPrefix[] = "/args-from:fd:";
 inline constexpr char kExitHookVariable[] = "KESTRUNE_EXIT_HOOK";
 // The launch time, seconds since 1970, for the exit report.
 inline constexpr char kStartVariable[] = "KESTRUNE_START";
+// Set to kFileSession for a session from a connection file, unset for a
+// link's: the exit report then leaves out the way back to the website.
+inline constexpr char kSessionVariable[] = "KESTRUNE_SESSION";
+inline constexpr char kFileSession[] = "file";
 // The exit hook's first argument; its second is the status in decimal.
 inline constexpr char kExitedArgument[] = "--exited";
 // The largest hand-over text the launcher writes, in bytes.

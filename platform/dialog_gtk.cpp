@@ -1,6 +1,4 @@
 // The dialog backend on the desktop: a GtkMessageDialog run modally.
-#include <X11/Xatom.h>
-#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
@@ -113,22 +111,6 @@ void styleHeading(GtkMessageDialog* dialog) {
   pango_attr_list_insert(attributes, pango_attr_scale_new(PANGO_SCALE_LARGE));
   gtk_label_set_attributes(GTK_LABEL(heading), attributes);
   pango_attr_list_unref(attributes);
-}
-
-// GDK writes the ICCCM title (WM_NAME, WM_ICON_NAME) only when it can convert
-// the title to the locale's encoding, which the launcher's C locale cannot
-// hold; the UTF-8 form serves every locale.
-void setIcccmTitle(GtkWidget* window, const std::string& title) {
-  GdkWindow* surface = gtk_widget_get_window(window);
-  if (surface == nullptr || !GDK_IS_X11_WINDOW(surface)) return;
-  Display* display = GDK_WINDOW_XDISPLAY(surface);
-  const Window xid = GDK_WINDOW_XID(surface);
-  const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-  const auto* bytes = reinterpret_cast<const unsigned char*>(title.c_str());
-  const int length = static_cast<int>(std::strlen(title.c_str()));
-  for (const Atom name : {XA_WM_NAME, XA_WM_ICON_NAME}) {
-    XChangeProperty(display, xid, name, utf8, 8, PropModeReplace, bytes, length);
-  }
 }
 
 int gtkRun(const Dialog& dialog) {

@@ -1,6 +1,10 @@
 #include "platform/dialog_window.hpp"
 
+#include <X11/Xatom.h>
+#include <gdk/gdkx.h>
+
 #include <cstdio>
+#include <cstring>
 #include <system_error>
 
 namespace kestrune::platform {
@@ -126,6 +130,22 @@ void setUpDialogWindow(GtkWindow* window, const std::string& name, const std::st
   gtk_window_set_skip_taskbar_hint(window, FALSE);
   gtk_window_set_skip_pager_hint(window, FALSE);
   setAccessibleText(GTK_WIDGET(window), name, description);
+}
+
+// GDK writes the ICCCM title (WM_NAME, WM_ICON_NAME) only when it can convert
+// the title to the locale's encoding, which the launcher's C locale cannot
+// hold; the UTF-8 form serves every locale.
+void setIcccmTitle(GtkWidget* window, const std::string& title) {
+  GdkWindow* surface = gtk_widget_get_window(window);
+  if (surface == nullptr || !GDK_IS_X11_WINDOW(surface)) return;
+  Display* display = GDK_WINDOW_XDISPLAY(surface);
+  const Window xid = GDK_WINDOW_XID(surface);
+  const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(title.c_str());
+  const int length = static_cast<int>(std::strlen(title.c_str()));
+  for (const Atom name : {XA_WM_NAME, XA_WM_ICON_NAME}) {
+    XChangeProperty(display, xid, name, utf8, 8, PropModeReplace, bytes, length);
+  }
 }
 
 }  // namespace kestrune::platform

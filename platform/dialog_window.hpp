@@ -50,4 +50,9 @@ bool drawsText(GtkWidget* widget, const std::string& text);
 // Says on standard error when `name`, which is Chinese, cannot be drawn.
 void setUpDialogWindow(GtkWindow* window, const std::string& name, const std::string& description);
 
+// GDK writes the ICCCM title (WM_NAME, WM_ICON_NAME) only when it can
+// convert the title to the locale's encoding; this writes the UTF-8 form,
+// which serves every locale, on the realized window.
+void setIcccmTitle(GtkWidget* window, const std::string& title);
+
 }  // namespace kestrune::platform

@@ -90,6 +90,33 @@ std::optional<Dialog> dialogFrom(std::string_view message) {
                 std::vector<std::string>(fields->begin() + 2, fields->end())};
 }
 
+std::string loginMessage(const LoginDialog& dialog) {
+  return encodeFields({dialog.title, dialog.body, dialog.username});
+}
+
+// Bounded as a dialog is: a title, a body, and a user name no longer than a
+// title.
+std::optional<LoginDialog> loginFrom(std::string_view message) {
+  const auto fields = fieldViews(message, 3);
+  if (!fields || fields->size() != 3) return std::nullopt;
+  if ((*fields)[0].size() > kDialogTitleLimit || (*fields)[1].size() > kDialogBodyLimit ||
+      (*fields)[2].size() > kDialogTitleLimit) {
+    return std::nullopt;
+  }
+  return LoginDialog{std::string((*fields)[0]), std::string((*fields)[1]),
+                     std::string((*fields)[2])};
+}
+
+std::string credentialsMessage(const Credentials& credentials) {
+  return encodeFields({credentials.username, credentials.password});
+}
+
+std::optional<Credentials> credentialsFrom(std::string_view message) {
+  auto fields = decodeFields(message);
+  if (!fields || fields->size() != 2) return std::nullopt;
+  return Credentials{std::move((*fields)[0]), std::move((*fields)[1])};
+}
+
 std::string requestMessage(const HttpRequest& request) {
   const HttpLimits& limits = request.limits;
   return encodeFields(

@@ -11,6 +11,7 @@
 
 #include "platform/dialog.hpp"
 #include "platform/http.hpp"
+#include "platform/login.hpp"
 
 namespace kestrune::platform {
 
@@ -38,6 +39,13 @@ inline constexpr std::size_t kDialogButtonLimit = 256;
 // fields or longer ones than the limits above is none.
 std::string dialogMessage(const Dialog& dialog);
 std::optional<Dialog> dialogFrom(std::string_view message);
+
+// The sign-in dialog: its title, its body and the user name; the answer:
+// the user name and the password.
+std::string loginMessage(const LoginDialog& dialog);
+std::optional<LoginDialog> loginFrom(std::string_view message);
+std::string credentialsMessage(const Credentials& credentials);
+std::optional<Credentials> credentialsFrom(std::string_view message);
 
 // The request: address, content type, body, and its limits in milliseconds
 // (connecting, no progress, the whole exchange).

@@ -71,17 +71,13 @@ std::string fill(std::string_view format, std::initializer_list<std::string_view
   return out;
 }
 
-std::string failureMessage(bool longRun) {
+std::string failureMessage(bool longRun, std::string_view retry) {
   const char* format = longRun
                            ? "和远程电脑的连接断了（可能是网络不稳，或远程电脑在重启）。\n\n"
                              "请%@；一直连不上请联系客服。\n\n%@"
                            : "连不上远程电脑。\n\n可能是远程电脑正在开机或重启，或者这边网络不通。"
                              "请等一两分钟，再%@；一直连不上请联系客服。\n\n%@";
-  return fill(format, {base::kRetryPhrase, base::kNetworkAdvice});
-}
-
-std::string retryMessage(const char* format) {
-  return fill(format, {base::kRetryPhrase});
+  return fill(format, {retry, base::kNetworkAdvice});
 }
 
 bool isSpace(char c) {
@@ -117,7 +113,9 @@ bool isLongRun(const std::optional<std::string>& start, double now) {
   return start && now - parseStart(*start) > kShortRunLimit;
 }
 
-std::optional<std::string> exitMessage(std::int32_t status, bool longRun) {
+std::optional<std::string> exitMessage(std::int32_t status, bool longRun, bool fromFile) {
+  const std::string_view retry = fromFile ? base::kFileRetryPhrase : base::kRetryPhrase;
+  const auto retryMessage = [retry](const char* format) { return fill(format, {retry}); };
   switch (kindOf(status)) {
     case Kind::Silent:
       return std::nullopt;
@@ -134,7 +132,7 @@ std::optional<std::string> exitMessage(std::int32_t status, bool longRun) {
           "登录远程电脑失败（密码不对）。\n\n如果刚重置过密码或重装过系统，等一两分钟再%@；"
           "还不行请联系客服。");
     case Kind::Failure:
-      return failureMessage(longRun);
+      return failureMessage(longRun, retry);
     case Kind::Locked:
       return "登录失败次数太多，账号被暂时锁住了。\n\n请 30 分钟后再试，或联系客服。";
     case Kind::Starting:
@@ -143,14 +141,16 @@ std::optional<std::string> exitMessage(std::int32_t status, bool longRun) {
       break;
   }
   return fill("连接意外断开（代码 %d）。\n\n请%@；反复出现请联系客服，并告诉客服这个代码。",
-              {std::to_string(status), base::kRetryPhrase});
+              {std::to_string(status), retry});
 }
 
 void exitReport(std::string_view statusText) {
   const char* start = std::getenv(platform::kStartVariable);
   const bool longRun =
       isLongRun(start ? std::optional<std::string>(start) : std::nullopt, base::secondsSince1970());
-  const auto message = exitMessage(parseStatus(statusText), longRun);
+  const char* session = std::getenv(platform::kSessionVariable);
+  const bool fromFile = session != nullptr && std::string_view(session) == platform::kFileSession;
+  const auto message = exitMessage(parseStatus(statusText), longRun, fromFile);
   if (!message) std::exit(0);
   base::alertAndQuit(*message);
 }

@@ -20,8 +20,10 @@ double parseStart(std::string_view text);
 // of KESTRUNE_START; a run without a start time is short.
 bool isLongRun(const std::optional<std::string>& start, double now);
 
-// The message for the status, or nothing for a normal end.
-std::optional<std::string> exitMessage(std::int32_t status, bool longRun);
+// The message for the status, or nothing for a normal end. After a session
+// from a connection file (`fromFile`) the way back is to open the file again,
+// not the website.
+std::optional<std::string> exitMessage(std::int32_t status, bool longRun, bool fromFile = false);
 
 // Shows the message for the status text and ends the process: status 1 after
 // the alert, 0 when there is nothing to show.

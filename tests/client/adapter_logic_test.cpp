@@ -267,6 +267,15 @@ TEST(AdapterFreeRdp2, PasswordGoesToStandardInput) {
       // a connection file, no password
       {{"/home/u/last.rdp", "/sound"}, {"/home/u/last.rdp", "/sound"}, std::nullopt},
       {{}, {}, std::nullopt},
+      // a session from a connection file: domain, gateway, remote program
+      {{"/v:h:3389", "/u:me", "/d:CORP", "/p:pw", "/gateway:g:gw.example:443",
+        "/app:program:||calc,name:计算器,cmd:/x y"},
+       {"/v:h:3389", "/u:me", "/d:CORP", "/g:gw.example:443", "/app:||calc", "/app-name:计算器",
+        "/app-cmd:/x y", "/from-stdin:force"},
+       "pw\n"},
+      {{"/gateway:g:gw.example:8443,usage-method:detect", "/app:program:C:\\a.exe"},
+       {"/g:gw.example:8443", "/gateway-usage-method:detect", "/app:C:\\a.exe"},
+       std::nullopt},
       // options that only look like one
       {{"/pth:abcd", "/proxy:http://p", "/u:/p:x", "p:x"},
        {"/pth:abcd", "/proxy:http://p", "/u:/p:x", "p:x"},

@@ -1,7 +1,9 @@
 // Forty launchers started at once on the same home folder, each opening a
-// connection file of its own, while a reader keeps looking at the files they
-// share: the client's settings file and the copy "last.rdp", which an earlier
-// run left and which is never missing.
+// connection file of its own (its sign-in dialog answered by the stand-in
+// alert program), while a reader keeps looking at the files they share: the
+// client's settings file and the copy "last.rdp", which an earlier run left
+// and which is never missing. Each client gets the computer of the file its
+// own run opened, whichever copy stands at that moment.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,6 +14,7 @@
 #include <set>
 #include <thread>
 
+#include "tests/process/answered_file.hpp"
 #include "tests/process/expected_texts.hpp"
 #include "tests/process/harness.hpp"
 
@@ -21,10 +24,14 @@ namespace {
 constexpr int kRuns = 40;
 constexpr std::size_t kFileSize = 50 * 1024;
 
+std::string hostOf(int index) {
+  return "host-" + std::to_string(index) + ".example";
+}
+
 // A connection file of about 50 KB that differs from every other one on
 // every line, so that a copy torn or mixed from two files would show.
 std::string connectionFile(int index) {
-  std::string text = "full address:s:host-" + std::to_string(index) + ".example\n";
+  std::string text = "full address:s:" + hostOf(index) + "\n";
   for (int line = 0; text.size() < kFileSize; ++line) {
     text += "remark:s:file " + std::to_string(index) + " line " + std::to_string(line) + " " +
             std::string(40, static_cast<char>('a' + index % 26)) + "\n";
@@ -65,6 +72,9 @@ struct Looks {
 class ConcurrentRuns : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (const std::string reason = xvfbSkipReason(); !reason.empty()) GTEST_SKIP() << reason;
+    desk_ = std::make_unique<AnsweringDesk>(bundle_);
+    ASSERT_TRUE(desk_->ready());
     for (int i = 0; i < kRuns; ++i) {
       LauncherRun run;
       const std::string name = "run-" + std::to_string(i);
@@ -92,9 +102,10 @@ class ConcurrentRuns : public ::testing::Test {
     for (LauncherRun& run : runs_) {
       threads.emplace_back([&, &run = run] {
         start.arrive_and_wait();
-        run.outcome =
-            bundle_.run({run.file.string()}, {{"KESTRUNE_STANDIN_RECORD", run.record.string()},
-                                              {"XDG_CONFIG_HOME", run.configHome.string()}});
+        Env extra = desk_->env();
+        extra["KESTRUNE_STANDIN_RECORD"] = run.record.string();
+        extra["XDG_CONFIG_HOME"] = run.configHome.string();
+        run.outcome = bundle_.run({run.file.string()}, extra);
         --running;
       });
     }
@@ -121,7 +132,8 @@ class ConcurrentRuns : public ::testing::Test {
 
   void expectEachClientGotItsOwnHandover() const {
     const fs::path copy = bundle_.supportFolder() / "last.rdp";
-    for (const LauncherRun& run : runs_) {
+    for (std::size_t i = 0; i < runs_.size(); ++i) {
+      const LauncherRun& run = runs_[i];
       SCOPED_TRACE(run.file.filename().string());
       EXPECT_EQ(run.outcome.exitStatus, 0) << run.outcome.err;
       const auto record = clientRecordIn(run.record);
@@ -129,11 +141,12 @@ class ConcurrentRuns : public ::testing::Test {
       ASSERT_EQ(record->argv.size(), 2u);
       EXPECT_TRUE(record->ended);
       const auto args = handoverArgs(record->handover);
-      ASSERT_EQ(args.size(), 13u) << record->handover;
-      EXPECT_EQ(args.front(), copy.string());
-      // The client found a whole connection file at that path when it started.
-      ASSERT_TRUE(record->firstFile) << "the client started while last.rdp was missing";
-      EXPECT_TRUE(contents_.contains(*record->firstFile)) << "the client found a torn copy";
+      ASSERT_EQ(args.size(), 16u) << record->handover;
+      // The computer of the file this run opened, named in its own dialog.
+      const std::string host = hostOf(static_cast<int>(i));
+      EXPECT_EQ(args.front(), "/v:" + host + ":3389");
+      const auto shown = nlohmann::json::parse(readFile(run.record / "login.json"), nullptr, false);
+      EXPECT_NE(shown.value("body", "").find("远程电脑：" + host + ":3389"), std::string::npos);
       EXPECT_EQ(args.back(),
                 expected::driveArg((run.downloads / expected::kTransferFolderName).string()));
       EXPECT_EQ(record->env.at("KESTRUNE_STANDIN_RECORD"), run.record.string());
@@ -142,6 +155,7 @@ class ConcurrentRuns : public ::testing::Test {
   }
 
   Bundle bundle_;
+  std::unique_ptr<AnsweringDesk> desk_;
   std::vector<LauncherRun> runs_;
   std::set<std::string> contents_;
 };

@@ -87,6 +87,17 @@ INSTANTIATE_TEST_SUITE_P(
                                   "/title:远程电脑 - 办公室电脑"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A link's session is no file's, whatever the launcher's own environment says.
+TEST(LinkSession, IsNotMarkedAsAFilesSession) {
+  ApiServer api({"--body", goodDetails().dump()});
+  const Bundle bundle = bundleFor(api.base());
+  const Outcome run = bundle.run({linkFor(token(20))}, {{"KESTRUNE_SESSION", "file"}});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  const auto record = bundle.clientRecord();
+  ASSERT_TRUE(record);
+  EXPECT_FALSE(record->env.contains("KESTRUNE_SESSION"));
+}
+
 TEST(Secrets, PasswordReachesTheClientOnlyThroughThePipe) {
   const std::string password = "Very-Secret_Pa55word";
   const std::string secret = token(48);

@@ -8,6 +8,7 @@
 
 #include "connect_support.hpp"
 #include "platform/helper_messages.hpp"
+#include "tests/process/answered_file.hpp"
 
 namespace kestrune::connect_test {
 namespace {
@@ -144,7 +145,9 @@ TEST(Secrets, TheClientMayLeaveNoCoreFile) {
   for (const std::string& item : {linkFor(token(20)), file.string()}) {
     SCOPED_TRACE(item);
     bundle.forgetClientRecord();
-    const Outcome run = bundle.run({item});
+    // A file's sign-in dialog is answered on a display of the test's own.
+    const Outcome run =
+        item == file.string() ? harness::runAnswered(bundle, {item}) : bundle.run({item});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     const auto record = bundle.clientRecord();
     ASSERT_TRUE(record);

@@ -271,17 +271,20 @@ TEST_F(AlertWindow, TheExitReportFollowsTheUsersToolkitSettings) {
 TEST_F(AlertWindow, TheScreensShapeSetsTheSessionSize) {
   Bundle bundle;
   const fs::path opened = bundle.root() / "office.rdp";
-  writeFile(opened, "x\n");
-  const Outcome run =
-      runProgram(bundle.launcher().string(), {opened.string()},
-                 withDisplay(bundle, {{"DESKTOP_STARTUP_ID", "desktop-42_TIME7"}}), 30s);
+  writeFile(opened, "full address:s:pc.example\r\n");
+  // The sign-in dialog answered by the stand-in alert program.
+  bundle.useStandInAlert();
+  const Outcome run = runProgram(bundle.launcher().string(), {opened.string()},
+                                 withDisplay(bundle, {{"DESKTOP_STARTUP_ID", "desktop-42_TIME7"},
+                                                      {"KESTRUNE_STANDIN_LOGIN", "ana\npw"}}),
+                                 30s);
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   const auto record = bundle.clientRecord();
   ASSERT_TRUE(record);
   const auto args = handoverArgs(record->handover);
-  ASSERT_GE(args.size(), 2u);
+  ASSERT_GE(args.size(), 5u);
   // 1512 x 982: 982 * 1280 / 1512 / 2 = 415.66, truncated and doubled.
-  EXPECT_EQ(args[1], "/size:1280x830");
+  EXPECT_EQ(args[4], "/size:1280x830");
   // Opening the display leaves no descriptor of it to the client.
   EXPECT_EQ(heldDescriptors(*record), allowedDescriptors(*record));
   EXPECT_EQ(record->env.at("DISPLAY"), display_->name());

@@ -44,16 +44,19 @@ TEST_P(SessionSize, ComesFromTheFirstWaylandOutput) {
   const PrivateDisplay x;
   Bundle bundle;
   const fs::path opened = bundle.root() / "office.rdp";
-  writeFile(opened, "x\n");
+  writeFile(opened, "full address:s:pc.example\r\n");
+  // The sign-in dialog answered by the stand-in alert program.
+  bundle.useStandInAlert();
   Env env = weston.clientEnv();
   if (!x.name().empty()) env["DISPLAY"] = x.name();
+  env["KESTRUNE_STANDIN_LOGIN"] = "ana\npw";
   const Outcome run = bundle.run({opened.string()}, env);
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   const auto record = bundle.clientRecord();
   ASSERT_TRUE(record);
   const auto args = handoverArgs(record->handover);
-  ASSERT_GE(args.size(), 2u);
-  EXPECT_EQ(args[1], GetParam().size);
+  ASSERT_GE(args.size(), 5u);
+  EXPECT_EQ(args[4], GetParam().size);
   // The connection to the compositor is closed before the exec.
   EXPECT_EQ(heldDescriptors(*record), allowedDescriptors(*record));
 }

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "answered_file.hpp"
 #include "expected_texts.hpp"
 #include "harness.hpp"
 
@@ -36,19 +37,24 @@ void PrintTo(const HookCase& row, std::ostream* out) {
 class ThroughTheHook : public testing::TestWithParam<HookCase> {};
 
 TEST_P(ThroughTheHook, TheClientsStatusIsReported) {
+  if (const std::string reason = xvfbSkipReason(); !reason.empty()) GTEST_SKIP() << reason;
   Bundle bundle;
   const fs::path opened = bundle.root() / "office.rdp";
-  writeFile(opened, "x\n");
+  writeFile(opened, computerFile());
   // The stand-in runs KESTRUNE_EXIT_HOOK with "--exited" and this status, in
   // the environment the launcher gave it: a run of a moment, so a short one.
-  const Outcome run = bundle.run({opened.string()}, {{"KESTRUNE_STANDIN_EXIT", GetParam().status}});
+  // The report's alert goes through the stand-in alert program, which writes
+  // it to standard error in the headless form.
+  const Outcome run =
+      runAnswered(bundle, {opened.string()}, {{"KESTRUNE_STANDIN_EXIT", GetParam().status}});
   ASSERT_TRUE(bundle.clientRecord());
   expectReport(run, GetParam().message);
 }
 
+// The session came from a file: the report sends the user back to the file.
 INSTANTIATE_TEST_SUITE_P(Table, ThroughTheHook,
-                         testing::Values(HookCase{"131", expected::kShortRunFailure},
-                                         HookCase{"5", expected::kTakenOver},
+                         testing::Values(HookCase{"131", expected::kFileShortRunFailure},
+                                         HookCase{"5", expected::kFileTakenOver},
                                          HookCase{"0", std::nullopt}),
                          [](const auto& info) { return std::string(info.param.status); });
 
@@ -125,6 +131,22 @@ INSTANTIATE_TEST_SUITE_P(
         DirectCase{"Beyond32Bits", "99999999999", Start::Unset, expected::codeText("2147483647")},
         DirectCase{"Below32Bits", "-99999999999", Start::Unset, expected::codeText("-2147483648")}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Which session the report follows: only "file" names a file's session.
+TEST(ExitReportSession, TheFileSessionsTextsOnlyAfterAFileSession) {
+  const std::pair<std::string, std::string> rows[] = {
+      {"file", expected::kFileTakenOver},
+      {"FILE", expected::kTakenOver},
+      {"link", expected::kTakenOver},
+      {"", expected::kTakenOver},
+  };
+  for (const auto& [session, message] : rows) {
+    SCOPED_TRACE("KESTRUNE_SESSION=" + session);
+    Bundle bundle;
+    const Outcome run = bundle.run({"--exited", "5"}, {{"KESTRUNE_SESSION", session}});
+    expectReport(run, message);
+  }
+}
 
 }  // namespace
 }  // namespace kestrune::harness

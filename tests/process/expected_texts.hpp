@@ -20,6 +20,7 @@ inline const std::string kContentAlert = "服务器返回的内容不正确，�
 inline const std::string kRefusalAlert = "连接失败，请回网站重新点「连接」。";
 inline const std::string kDetailsAlert = "服务器返回的连接信息不正确，请联系客服。";
 inline const std::string kStartAlert = "无法启动远程桌面组件。";
+inline const std::string kNoComputerAlert = "这个连接文件里没有可以连接的远程电脑地址，无法连接。";
 
 inline const std::string kRetry = "回网站「我的电脑」重新点「连接」";
 inline const std::string kAdvice =
@@ -48,6 +49,33 @@ inline const std::string kLongRunFailure =
     "和远程电脑的连接断了（可能是网络不稳，或远程电脑在重启）。\n\n请" + kRetry +
     "；一直连不上请联系客服。\n\n" + kAdvice;
 inline const std::string kStarting = "远程电脑正在开机。\n\n请等一两分钟，再" + kRetry + "。";
+
+// The same after a session from a connection file: the way back is the
+// file, not the website.
+inline const std::string kFileRetry = "重新打开这个连接文件";
+inline const std::string kFileEnded =
+    "远程电脑那边结束了这次连接（比如正在重启）。\n\n等一两分钟，再" + kFileRetry + "。";
+inline const std::string kFileIdle =
+    "很久没有操作，连接已自动断开。\n\n" + kFileRetry + "就能接着用。";
+inline const std::string kFileLogonTimeout = "登录等待太久，连接已断开。\n\n请" + kFileRetry + "。";
+inline const std::string kFileTakenOver =
+    "这台远程电脑在别处被连上了，这里已自动断开。\n\n想在这里接着用，" + kFileRetry + "。";
+inline const std::string kFilePasswordFailure =
+    "登录远程电脑失败（密码不对）。\n\n如果刚重置过密码或重装过系统，等一两分钟再" + kFileRetry +
+    "；还不行请联系客服。";
+inline const std::string kFileShortRunFailure =
+    "连不上远程电脑。\n\n可能是远程电脑正在开机或重启，或者这边网络不通。请等一两分钟，再" +
+    kFileRetry + "；一直连不上请联系客服。\n\n" + kAdvice;
+inline const std::string kFileLongRunFailure =
+    "和远程电脑的连接断了（可能是网络不稳，或远程电脑在重启）。\n\n请" + kFileRetry +
+    "；一直连不上请联系客服。\n\n" + kAdvice;
+inline const std::string kFileStarting =
+    "远程电脑正在开机。\n\n请等一两分钟，再" + kFileRetry + "。";
+
+inline std::string fileCodeText(const std::string& code) {
+  return "连接意外断开（代码 " + code + "）。\n\n请" + kFileRetry +
+         "；反复出现请联系客服，并告诉客服这个代码。";
+}
 
 inline std::string codeText(const std::string& code) {
   return "连接意外断开（代码 " + code + "）。\n\n请" + kRetry +

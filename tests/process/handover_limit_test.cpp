@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <memory>
+
 #include "expected_texts.hpp"
 #include "harness.hpp"
 
@@ -17,30 +19,44 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kCopyUnderHome = "/Library/Application Support/Kestrune/last.rdp";
+// The hand-over of a connect link: the details' password is the argument
+// that grows.
+const std::string kHost = "192.0.2.7";
 
-// A home folder whose path makes the hand-over exactly `total` bytes long.
-// The only argument that grows with it is the copy's path; so long a path
-// cannot be made on disk, so the transfer drive is left out and the copy
-// fails, which the launcher does not report. With `wide`, the path is made of
-// three-byte characters as far as it can be.
-std::string homeForHandoverOf(std::size_t total, bool wide) {
-  std::size_t fixed = 0;
-  for (const auto& arg : expected::kFixedHeadless) fixed += arg.size() + 1;
-  const std::size_t copyLength = total - fixed - 1;
-  std::size_t filler = copyLength - kCopyUnderHome.size() - 1;  // after the leading "/"
-  std::string home = "/";
-  if (wide) {
-    for (; filler >= 3; filler -= 3) home += "远";
-  }
-  home.append(filler, 'k');
-  return home;
+std::string linkWithToken() {
+  return "kestrune://connect?t=abcdefghijklmnopqrst";
 }
 
-std::string handoverFor(const std::string& home) {
-  std::string text = home + kCopyUnderHome + "\n";
+// Every argument but the password's, each with its line feed.
+std::string handoverAround(const Bundle& bundle, const std::string& password) {
+  std::string text = "/v:" + kHost + ":3389\n/u:u\n/p:" + password + "\n";
   for (const auto& arg : expected::kFixedHeadless) text += arg + "\n";
+  text += expected::driveArg((bundle.downloads() / expected::kTransferFolderName).string()) + "\n";
   return text;
+}
+
+// A password that makes the hand-over exactly `total` bytes long; with
+// `wide`, made of three-byte characters as far as it can be.
+std::string passwordForHandoverOf(const Bundle& bundle, std::size_t total, bool wide) {
+  std::size_t filler = total - handoverAround(bundle, "").size();
+  std::string password;
+  if (wide) {
+    for (; filler >= 3; filler -= 3) password += "远";
+  }
+  password.append(filler, 'k');
+  return password;
+}
+
+// The API double answering with details that hold `password`.
+std::unique_ptr<ApiServer> apiWith(const std::string& password) {
+  const nlohmann::json details{
+      {"host", kHost}, {"port", 3389}, {"username", "u"}, {"password", password}};
+  return std::make_unique<ApiServer>(std::vector<std::string>{"--body", details.dump()});
+}
+
+Bundle bundleFor(const ApiServer& api) {
+  return Bundle(Bundle::infoWith(
+      {{"KestruneWeb", "https://kestrune.example/"}, {"KestruneAPI", api.base()}}));
 }
 
 struct LimitCase {
@@ -57,14 +73,16 @@ void PrintTo(const LimitCase& row, std::ostream* out) {
 class HandoverLimit : public testing::TestWithParam<LimitCase> {};
 
 TEST_P(HandoverLimit, CountsUtf8Bytes) {
-  Bundle bundle;
-  const std::string home = homeForHandoverOf(GetParam().bytes, GetParam().wide);
-  const std::string text = handoverFor(home);
+  // The folders do not depend on the password: a first bundle measures.
+  const Bundle measure;
+  const std::string password = passwordForHandoverOf(measure, GetParam().bytes, GetParam().wide);
+  const auto api = apiWith(password);
+  const Bundle bundle = bundleFor(*api);
+  const std::string text = handoverAround(bundle, password);
   ASSERT_EQ(text.size(), GetParam().bytes);
   RunOptions options;
-  options.extra = {{"HOME", home}};
   options.timeout = 20s;
-  const Outcome run = bundle.runWith({"/nonexistent.rdp"}, options);
+  const Outcome run = bundle.runWith({linkWithToken()}, options);
   ASSERT_FALSE(run.timedOut);
   const auto record = bundle.clientRecord();
   if (GetParam().starts) {
@@ -153,6 +171,8 @@ long pipeUserPagesSoft() {
 
 class SmallPipe : public testing::Test {
  protected:
+  SmallPipe() : api_(apiWith("pw")), bundle_(bundleFor(*api_)) {}
+
   void SetUp() override {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to run the launcher as a user of its own";
     if (pipeUserPagesSoft() <= 0) GTEST_SKIP() << "the kernel sets no soft limit on pipe pages";
@@ -168,9 +188,10 @@ class SmallPipe : public testing::Test {
     options.extra = extra;
     options.user = user_;
     options.timeout = 20s;
-    return bundle_.runWith({"/nonexistent.rdp"}, options);
+    return bundle_.runWith({linkWithToken()}, options);
   }
 
+  std::unique_ptr<ApiServer> api_;
   Bundle bundle_;
   uid_t user_ = 0;
   std::optional<PipePageHog> hog_;
@@ -178,7 +199,11 @@ class SmallPipe : public testing::Test {
 
 TEST_F(SmallPipe, AHandoverItCannotHoldEndsInTheStartAlert) {
   // 20000 bytes: more than the two pages such a pipe has.
-  const Outcome run = runAsUser({{"HOME", homeForHandoverOf(20000, false)}});
+  api_ = apiWith(passwordForHandoverOf(bundle_, 20000, false));
+  writeFile(bundle_.root() / "Info.json",
+            Bundle::infoWith(
+                {{"KestruneWeb", "https://kestrune.example/"}, {"KestruneAPI", api_->base()}}));
+  const Outcome run = runAsUser({});
   ASSERT_FALSE(run.timedOut) << "the launcher waited for a reader";
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.err, headlessAlert(expected::kStartAlert));
@@ -192,7 +217,7 @@ TEST_F(SmallPipe, AHandoverThatFitsStillStartsTheClient) {
   const auto record = bundle_.clientRecord();
   ASSERT_TRUE(record);
   EXPECT_TRUE(record->ended);
-  EXPECT_TRUE(record->handover.starts_with((bundle_.supportFolder() / "last.rdp").string() + "\n"));
+  EXPECT_EQ(record->handover, handoverAround(bundle_, "pw"));
 }
 
 }  // namespace

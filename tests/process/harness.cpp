@@ -293,6 +293,17 @@ Outcome Bundle::runWith(const std::vector<std::string>& args, const RunOptions& 
   return runProgram(launcher().string(), args, environment(options.extra), options);
 }
 
+void Bundle::useStandInAlert() const {
+  fs::copy_file(KESTRUNE_STAND_IN_ALERT, root() / "bin" / "kestrune-alert",
+                fs::copy_options::overwrite_existing);
+}
+
+std::optional<nlohmann::json> Bundle::loginShown() const {
+  const fs::path shown = root() / "record" / "login.json";
+  if (!fs::exists(shown)) return std::nullopt;
+  return nlohmann::json::parse(readFile(shown), nullptr, false);
+}
+
 unsigned Bundle::giveToOwnUser() const {
   const auto user = static_cast<unsigned>(40000 + getpid() % 20000);
   giveTo(root(), user);

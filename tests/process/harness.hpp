@@ -148,6 +148,14 @@ class Bundle {
   // of owner fails.
   unsigned giveToOwnUser() const;
 
+  // Puts the stand-in alert program (tests/fixtures/stand_in_alert.cpp) in
+  // the alert program's place; it answers the sign-in dialog from
+  // KESTRUNE_STANDIN_LOGIN.
+  void useStandInAlert() const;
+  // The sign-in dialog the stand-in alert program was shown, if it ran:
+  // {"title", "body", "username"}.
+  std::optional<nlohmann::json> loginShown() const;
+
   // What the stand-in client recorded, if it ran.
   std::optional<ClientRecord> clientRecord() const;
   void forgetClientRecord() const;

@@ -16,6 +16,7 @@
 #include <functional>
 #include <thread>
 
+#include "answered_file.hpp"
 #include "expected_texts.hpp"
 #include "harness.hpp"
 
@@ -93,14 +94,32 @@ void expectBoundedRun(const Outcome& run) {
   EXPECT_LT(run.maxRssKb, kMemoryBoundKb) << "resident size grew with the file";
 }
 
-std::vector<std::string> expectedFileArgs(const Bundle& bundle, const fs::path& downloads) {
-  std::vector<std::string> args{(bundle.supportFolder() / "last.rdp").string()};
-  args.insert(args.end(), expected::kFixedHeadless.begin(), expected::kFixedHeadless.end());
+std::vector<std::string> expectedFileArgs(const fs::path& downloads) {
+  std::vector<std::string> args = sessionArgsFor();
+  const auto fixed = fixedOnTestScreen();
+  args.insert(args.end(), fixed.begin(), fixed.end());
   args.push_back("/drive:本机传文件," + (downloads / "远程电脑传文件").string());
   return args;
 }
 
-// A client start with the copy's path and the fixed arguments.
+// A run answered on a display of its own, with the options' memory measure
+// and user.
+Outcome runAnsweredWith(const Bundle& bundle, const std::vector<std::string>& args,
+                        RunOptions options) {
+  const AnsweringDesk desk(bundle);
+  for (const auto& [name, value] : desk.env()) options.extra.emplace(name, value);
+  return bundle.runWith(args, options);
+}
+
+// Opens a file that names a computer, answered, run as `runnerFor` says.
+Outcome openAnswered(const Bundle& bundle, const Hostile& row) {
+  const fs::path opened = bundle.root() / "work" / "office.rdp";
+  writeFile(opened, computerFile());
+  return runAnsweredWith(bundle, {opened.string()}, runnerFor(row, bundle));
+}
+
+// A client start with the file's computer, the answer and the fixed
+// arguments.
 void expectClientStarted(const Bundle& bundle, const Outcome& run,
                          const std::optional<fs::path>& downloads = std::nullopt) {
   EXPECT_EQ(run.exitStatus, 0) << run.err;
@@ -108,7 +127,14 @@ void expectClientStarted(const Bundle& bundle, const Outcome& run,
   const auto record = bundle.clientRecord();
   ASSERT_TRUE(record) << "the client did not start";
   EXPECT_EQ(handoverArgs(record->handover),
-            expectedFileArgs(bundle, downloads.value_or(bundle.downloads())));
+            expectedFileArgs(downloads.value_or(bundle.downloads())));
+}
+
+// A run that ends in the alert that the file names no computer.
+void expectNoComputer(const Bundle& bundle, const Outcome& run) {
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.err, headlessAlert(expected::kNoComputerAlert));
+  EXPECT_FALSE(bundle.clientRecord());
 }
 
 // The support folder's entries, sorted.
@@ -123,9 +149,9 @@ std::vector<std::string> entriesOf(const fs::path& folder) {
 
 class HostileConnectionFile : public testing::TestWithParam<Hostile> {};
 
-// The old copy goes and none is made: the client starts with the copy's path
-// and names the missing file itself. A huge file is copied in full, holes
-// kept, without being held in memory.
+// The old copy goes and none is made, and the run ends in the alert that the
+// file names no computer. A huge file is copied in full, holes kept, without
+// being held in memory, and is too large to be read as a connection file.
 TEST_P(HostileConnectionFile, CountsAsUnreadable) {
   Bundle bundle;
   const fs::path copy = bundle.supportFolder() / "last.rdp";
@@ -134,7 +160,7 @@ TEST_P(HostileConnectionFile, CountsAsUnreadable) {
   GetParam().make(opened);
   const Outcome run = bundle.runWith({opened.string()}, runnerFor(GetParam(), bundle));
   expectBoundedRun(run);
-  expectClientStarted(bundle, run);
+  expectNoComputer(bundle, run);
   if (std::string(GetParam().name) == "HugeSparse") {
     struct stat info {};
     ASSERT_EQ(stat(copy.c_str(), &info), 0);
@@ -153,9 +179,10 @@ class HostileSettingsFile : public testing::TestWithParam<Hostile> {};
 // Treated as no file: the launcher puts a file with the two settings in its
 // place (a folder cannot be replaced and stays), and the client starts.
 TEST_P(HostileSettingsFile, CountsAsUnreadable) {
+  if (const std::string reason = xvfbSkipReason(); !reason.empty()) GTEST_SKIP() << reason;
   Bundle bundle;
   GetParam().make(bundle.settingsFile());
-  const Outcome run = bundle.runWith({"/nonexistent.rdp"}, runnerFor(GetParam(), bundle));
+  const Outcome run = openAnswered(bundle, GetParam());
   expectBoundedRun(run);
   expectClientStarted(bundle, run);
   if (std::string(GetParam().name) == "Folder") {
@@ -193,9 +220,10 @@ class HostileUserDirsFile : public testing::TestWithParam<Hostile> {};
 // The desktop's list of user folders names no downloads folder: the transfer
 // folder is made in "Downloads" in the home folder.
 TEST_P(HostileUserDirsFile, MeansTheDownloadsFolderInHome) {
+  if (const std::string reason = xvfbSkipReason(); !reason.empty()) GTEST_SKIP() << reason;
   Bundle bundle;
   GetParam().make(bundle.home() / ".config/user-dirs.dirs");
-  const Outcome run = bundle.runWith({"/nonexistent.rdp"}, runnerFor(GetParam(), bundle));
+  const Outcome run = openAnswered(bundle, GetParam());
   expectBoundedRun(run);
   expectClientStarted(bundle, run);
 }
@@ -218,11 +246,12 @@ void PrintTo(const SamePath& row, std::ostream* out) {
 class CopyThroughAnotherPath : public testing::TestWithParam<SamePath> {};
 
 // Opening "last.rdp" by another name is opening the copy itself: it is left
-// as it is, and the client starts with the copy's path.
+// as it is, and the client starts with its computer.
 TEST_P(CopyThroughAnotherPath, IsLeftAsItIs) {
+  if (const std::string reason = xvfbSkipReason(); !reason.empty()) GTEST_SKIP() << reason;
   Bundle bundle;
   const fs::path copy = bundle.supportFolder() / "last.rdp";
-  writeFile(copy, "the user's only copy\n");
+  writeFile(copy, computerFile());
   struct stat before {};
   ASSERT_EQ(stat(copy.c_str(), &before), 0);
   Env extra;
@@ -231,18 +260,16 @@ TEST_P(CopyThroughAnotherPath, IsLeftAsItIs) {
   options.extra = extra;
   options.timeout = seconds(20);
   options.measureMemory = true;
-  const Outcome run = bundle.runWith({opened.string()}, options);
+  const Outcome run = runAnsweredWith(bundle, {opened.string()}, options);
   expectBoundedRun(run);
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   struct stat after {};
   ASSERT_EQ(stat(copy.c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);
-  EXPECT_EQ(readFile(copy), "the user's only copy\n");
+  EXPECT_EQ(readFile(copy), computerFile());
   const auto record = bundle.clientRecord();
   ASSERT_TRUE(record);
-  const auto home = extra.contains("HOME") ? fs::path(extra["HOME"]) : bundle.home();
-  EXPECT_EQ(handoverArgs(record->handover).front(),
-            (home / "Library/Application Support/Kestrune/last.rdp").string());
+  EXPECT_EQ(handoverArgs(record->handover).front(), "/v:host.example:3389");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -269,19 +296,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Readable files reached through a link are read as usual.
 TEST(ReadThroughALink, EveryReaderFollowsALinkToAPlainFile) {
+  if (const std::string reason = xvfbSkipReason(); !reason.empty()) GTEST_SKIP() << reason;
   Bundle bundle(std::nullopt);
   const fs::path elsewhere = bundle.root() / "elsewhere";
-  linkTo(bundle.root() / "work" / "office.rdp", elsewhere / "office.rdp", "linked\n");
+  linkTo(bundle.root() / "work" / "office.rdp", elsewhere / "office.rdp", computerFile());
   linkTo(bundle.settingsFile(), elsewhere / "settings.json", R"({"Theme": "dark"})");
   linkTo(bundle.root() / "Info.json", elsewhere / "Info.json", Bundle::defaultInfo());
   linkTo(bundle.home() / ".config/user-dirs.dirs", elsewhere / "user-dirs.dirs",
          "XDG_DOWNLOAD_DIR=\"$HOME/Fetched\"\n");
   RunOptions options;
   options.measureMemory = true;
-  const Outcome run = bundle.runWith({(bundle.root() / "work" / "office.rdp").string()}, options);
+  const Outcome run =
+      runAnsweredWith(bundle, {(bundle.root() / "work" / "office.rdp").string()}, options);
   expectBoundedRun(run);
   expectClientStarted(bundle, run, bundle.home() / "Fetched");
-  EXPECT_EQ(readFile(bundle.supportFolder() / "last.rdp"), "linked\n");
+  EXPECT_EQ(readFile(bundle.supportFolder() / "last.rdp"), computerFile());
   EXPECT_EQ(nlohmann::json::parse(readFile(bundle.settingsFile())).value("Theme", ""), "dark");
 }
 
@@ -292,8 +321,8 @@ TEST(Copy, IsOwnerOnlyWhateverTheUmaskAndTheOpenedFile) {
   const fs::path opened = bundle.root() / "work" / "office.rdp";
   writeFile(opened, "password 51:b:0123\n");
   fs::permissions(opened, fs::perms::owner_read | fs::perms::owner_write);
-  const Outcome run = bundle.run({opened.string()});
-  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  // The file names no computer: the copy is made all the same.
+  expectNoComputer(bundle, bundle.run({opened.string()}));
   struct stat info {};
   ASSERT_EQ(stat((bundle.supportFolder() / "last.rdp").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0600u);
@@ -303,17 +332,18 @@ TEST(Copy, IsOwnerOnlyWhateverTheUmaskAndTheOpenedFile) {
 // A copy made into a support folder holds nothing but the copy afterwards,
 // and replaces a link at "last.rdp" rather than writing through it.
 TEST(Copy, LeavesNoTemporaryFileAndNeverWritesThroughALink) {
+  if (const std::string reason = xvfbSkipReason(); !reason.empty()) GTEST_SKIP() << reason;
   Bundle bundle;
   const fs::path target = bundle.root() / "someone-elses.rdp";
   writeFile(target, "not the launcher's\n");
   fs::create_directories(bundle.supportFolder());
   fs::create_symlink(target, bundle.supportFolder() / "last.rdp");
   const fs::path opened = bundle.root() / "work" / "office.rdp";
-  writeFile(opened, "opened\n");
-  const Outcome run = bundle.run({opened.string()});
+  writeFile(opened, computerFile());
+  const Outcome run = runAnswered(bundle, {opened.string()});
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_EQ(readFile(target), "not the launcher's\n");
-  EXPECT_EQ(readFile(bundle.supportFolder() / "last.rdp"), "opened\n");
+  EXPECT_EQ(readFile(bundle.supportFolder() / "last.rdp"), computerFile());
   EXPECT_EQ(entriesOf(bundle.supportFolder()), (std::vector<std::string>{"freerdp", "last.rdp"}));
 }
 

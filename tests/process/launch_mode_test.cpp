@@ -6,6 +6,7 @@
 
 #include <thread>
 
+#include "answered_file.hpp"
 #include "expected_texts.hpp"
 #include "harness.hpp"
 
@@ -21,9 +22,10 @@ constexpr auto kFallbackDelay = 1000ms;
 // ---- run modes ------------------------------------------------------------
 
 enum class Mode {
-  ExitReport,     // the report for status 5
-  Fallback,       // launcher mode without an open event: the no-link alert
-  ClientStarted,  // launcher mode with an open event: a file road to the client
+  ExitReport,  // the report for status 5
+  Fallback,    // launcher mode without an open event: the no-link alert
+  FileRoad,    // launcher mode with an open event: the file road, whose
+               // (missing) file names no computer
 };
 
 struct ModeCase {
@@ -57,18 +59,14 @@ TEST_P(RunMode, CommandLineChoosesTheMode) {
       EXPECT_GE(run.elapsed, kFallbackDelay);
       EXPECT_FALSE(bundle.clientRecord());
       break;
-    case Mode::ClientStarted: {
+    case Mode::FileRoad:
       // The arguments that do not begin with "-" are the open event; the
-      // first of them names a (missing) file in the working folder.
-      EXPECT_EQ(run.exitStatus, 0) << run.err;
-      EXPECT_EQ(run.err, "");
-      const auto record = bundle.clientRecord();
-      ASSERT_TRUE(record);
-      const auto handed = handoverArgs(record->handover);
-      ASSERT_FALSE(handed.empty());
-      EXPECT_EQ(handed.front(), (bundle.supportFolder() / "last.rdp").string());
+      // first of them names a missing file in the working folder, at once.
+      EXPECT_EQ(run.exitStatus, 1);
+      EXPECT_EQ(run.err, headlessAlert(expected::kNoComputerAlert));
+      EXPECT_LT(run.elapsed, kFallbackDelay);
+      EXPECT_FALSE(bundle.clientRecord());
       break;
-    }
   }
 }
 
@@ -77,14 +75,14 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ModeCase{"ExitedAndStatus", {"--exited", "5"}, Mode::ExitReport},
                     ModeCase{"ExitedAlone", {"--exited"}, Mode::Fallback},
                     ModeCase{"StatusAfterEquals", {"--exited=5"}, Mode::Fallback},
-                    ModeCase{"OneArgumentMore", {"--exited", "5", "x"}, Mode::ClientStarted},
-                    ModeCase{"ExitedNotFirst", {"x", "--exited", "5"}, Mode::ClientStarted},
-                    ModeCase{"UpperCase", {"--EXITED", "5"}, Mode::ClientStarted},
-                    ModeCase{"MixedCase", {"--Exited", "5"}, Mode::ClientStarted},
+                    ModeCase{"OneArgumentMore", {"--exited", "5", "x"}, Mode::FileRoad},
+                    ModeCase{"ExitedNotFirst", {"x", "--exited", "5"}, Mode::FileRoad},
+                    ModeCase{"UpperCase", {"--EXITED", "5"}, Mode::FileRoad},
+                    ModeCase{"MixedCase", {"--Exited", "5"}, Mode::FileRoad},
                     // Only the options alone print; nothing else that begins
                     // with "-" is one.
-                    ModeCase{"HelpAndAFile", {"--help", "x"}, Mode::ClientStarted},
-                    ModeCase{"VersionAndAFile", {"x", "--version"}, Mode::ClientStarted},
+                    ModeCase{"HelpAndAFile", {"--help", "x"}, Mode::FileRoad},
+                    ModeCase{"VersionAndAFile", {"x", "--version"}, Mode::FileRoad},
                     ModeCase{"HelpUpperCase", {"--HELP"}, Mode::Fallback},
                     ModeCase{"SingleDashHelp", {"-help"}, Mode::Fallback},
                     ModeCase{"VersionAfterEquals", {"--version=1"}, Mode::Fallback},
@@ -304,11 +302,12 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- an open event in time: the fallback does nothing -----------------------
 
 TEST(FallbackAfterOpenEvent, AFileStartsTheClientAndTheBrowserIsNotOpened) {
+  if (const std::string reason = xvfbSkipReason(); !reason.empty()) GTEST_SKIP() << reason;
   Bundle bundle;
   const FakeBrowser browser(bundle);
   const fs::path opened = bundle.root() / "office.rdp";
-  writeFile(opened, "x");
-  const Outcome run = bundle.run({opened.string()}, {{"KESTRUNE_STANDIN_EXIT", "0"}});
+  writeFile(opened, computerFile());
+  const Outcome run = runAnswered(bundle, {opened.string()}, {{"KESTRUNE_STANDIN_EXIT", "0"}});
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_TRUE(bundle.clientRecord());

@@ -10,6 +10,7 @@
 
 #include <stdexcept>
 
+#include "answered_file.hpp"
 #include "child.hpp"
 #include "expected_texts.hpp"
 #include "harness.hpp"
@@ -44,7 +45,11 @@ class AccountHome : public testing::TestWithParam<OddHome> {};
 // account's home, so that what the launcher writes there is the test's.
 TEST_P(AccountHome, StandsInForAnUnusableHome) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to put a scratch file system over the home";
+  if (const std::string reason = xvfbSkipReason(); !reason.empty()) GTEST_SKIP() << reason;
   Bundle bundle;
+  const AnsweringDesk desk(bundle);
+  const fs::path opened = bundle.root() / "office.rdp";
+  writeFile(opened, computerFile());
   const passwd* account = getpwuid(geteuid());
   ASSERT_NE(account, nullptr);
   const fs::path home = account->pw_dir;
@@ -56,8 +61,9 @@ TEST_P(AccountHome, StandsInForAnUnusableHome) {
     }
     RunOptions options;
     options.extra = homeOf(GetParam());
+    for (const auto& [name, value] : desk.env()) options.extra.emplace(name, value);
     options.cwd = bundle.root();
-    const Outcome run = bundle.runWith({"/nonexistent.rdp"}, options);
+    const Outcome run = bundle.runWith({opened.string()}, options);
     nlohmann::json seen{{"exit", run.exitStatus}, {"err", run.err}};
     if (const auto record = bundle.clientRecord()) {
       seen["handover"] = handoverArgs(record->handover);
@@ -71,8 +77,9 @@ TEST_P(AccountHome, StandsInForAnUnusableHome) {
   const auto result = nlohmann::json::parse(child.text);
   EXPECT_EQ(result["exit"], 0) << result.dump();
   const fs::path support = home / "Library/Application Support/Kestrune";
-  std::vector<std::string> args{(support / "last.rdp").string()};
-  args.insert(args.end(), expected::kFixedHeadless.begin(), expected::kFixedHeadless.end());
+  std::vector<std::string> args = sessionArgsFor();
+  const auto fixed = fixedOnTestScreen();
+  args.insert(args.end(), fixed.begin(), fixed.end());
   args.push_back(expected::driveArg((home / "Downloads" / expected::kTransferFolderName).string()));
   ASSERT_TRUE(result.contains("handover")) << result.dump();
   EXPECT_EQ(result["handover"].get<std::vector<std::string>>(), args);

@@ -176,6 +176,36 @@ TEST(ExitMessage, EveryOtherStatusUpTo160ShowsItsCode) {
   }
 }
 
+// After a file's session: the same table, each text sending the user to the
+// file instead of the website.
+std::optional<std::string> expectedFileMessage(std::int32_t status, bool longRun) {
+  namespace e = harness::expected;
+  const std::set<std::int32_t> silent{0, 2, 11, 145};
+  const std::set<std::int32_t> password{10, 132, 134, 148, 149, 152, 154, 155, 157};
+  const std::set<std::int32_t> failure{131, 133, 139, 140, 141, 142, 143, 147, 150};
+  if (silent.count(status)) return std::nullopt;
+  if (status == 1) return e::kFileEnded;
+  if (status == 3) return e::kFileIdle;
+  if (status == 4) return e::kFileLogonTimeout;
+  if (status == 5) return e::kFileTakenOver;
+  if (password.count(status)) return e::kFilePasswordFailure;
+  if (failure.count(status)) return longRun ? e::kFileLongRunFailure : e::kFileShortRunFailure;
+  if (status == 135) return kLocked;
+  if (status == 160) return e::kFileStarting;
+  return e::fileCodeText(std::to_string(status));
+}
+
+TEST(ExitMessage, AfterAFileSessionNoTextSendsTheUserToTheWebsite) {
+  for (std::int32_t status = -20; status <= 200; ++status) {
+    for (const bool longRun : {false, true}) {
+      SCOPED_TRACE("status " + std::to_string(status) + (longRun ? " long" : " short"));
+      const auto message = exitMessage(status, longRun, true);
+      EXPECT_EQ(message, expectedFileMessage(status, longRun));
+      if (message) EXPECT_EQ(message->find("网站"), std::string::npos);
+    }
+  }
+}
+
 TEST(ExitMessage, StatusesOutsideTheTableShowTheirCode) {
   struct Row {
     std::int32_t status;

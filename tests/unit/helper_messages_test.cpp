@@ -127,6 +127,44 @@ TEST(RequestMessage, RefusesOtherFieldsAndLimits) {
   }
 }
 
+TEST(LoginMessage, KeepsTitleBodyAndUserNameAndTheAnswerBothFields) {
+  const LoginDialog dialog{"远程电脑", "远程电脑：pc.example:3389\n\n· 打印机", "CORP\\ana"};
+  const auto shown = loginFrom(loginMessage(dialog));
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->title, dialog.title);
+  EXPECT_EQ(shown->body, dialog.body);
+  EXPECT_EQ(shown->username, dialog.username);
+  for (const Credentials& typed : {Credentials{"ana", "pa ss\n,\"word\"中文"}, Credentials{"", "x"},
+                                   Credentials{"a\0b"s, "\0"s}}) {
+    const auto answer = credentialsFrom(credentialsMessage(typed));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->username, typed.username);
+    EXPECT_EQ(answer->password, typed.password);
+  }
+  // Anything but exactly the fields is no message of theirs.
+  EXPECT_FALSE(loginFrom(encodeFields({"t", "b"})));
+  EXPECT_FALSE(loginFrom(encodeFields({"t", "b", "u", "x"})));
+  EXPECT_FALSE(loginFrom(encodeFields({std::string(kDialogTitleLimit + 1, 't'), "b", "u"})));
+  EXPECT_FALSE(loginFrom(encodeFields({"t", std::string(kDialogBodyLimit + 1, 'b'), "u"})));
+  EXPECT_FALSE(loginFrom(encodeFields({"t", "b", std::string(kDialogTitleLimit + 1, 'u')})));
+  EXPECT_FALSE(loginFrom(encodeFields(std::vector<std::string>(1000000))));
+  EXPECT_FALSE(credentialsFrom(encodeFields({"ana"})));
+  EXPECT_FALSE(credentialsFrom(encodeFields({"ana", "pw", "more"})));
+  EXPECT_FALSE(credentialsFrom("3\nana2\np"));  // cut short
+}
+
+TEST(RequestMessage, KeepsAddressTypeAndBody) {
+  const HttpRequest request{"https://api.example/api/connect/redeem", "application/json",
+                            R"({"token":"abcdefghijklmnop"})"};
+  const auto decoded = requestFrom(requestMessage(request));
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->address, request.address);
+  EXPECT_EQ(decoded->contentType, request.contentType);
+  EXPECT_EQ(decoded->body, request.body);
+  EXPECT_FALSE(requestFrom(encodeFields({"a", "b"})));
+  EXPECT_FALSE(requestFrom(encodeFields({"a", "b", "c", "d"})));
+}
+
 TEST(AnswerMessage, KeepsFailureStatusAndBody) {
   const std::vector<HttpAnswer> rows = {
       {true, std::nullopt, 0},       {false, std::string(R"({"host":"h"})"), 200},

@@ -63,13 +63,5 @@ TEST(OpenEventFrom, ArgumentsBecomeLinksAndFilesInOrder) {
   }
 }
 
-TEST(FileArgs, CopyPathThenExactlyTheFixedArguments) {
-  const std::vector<std::string> fixed{"/size:1280x800", "/smart-sizing", "/log-level:WARN"};
-  EXPECT_EQ(connect::fileArgs("/home/ana/Library/Application Support/Kestrune/last.rdp", fixed),
-            (std::vector<std::string>{"/home/ana/Library/Application Support/Kestrune/last.rdp",
-                                      "/size:1280x800", "/smart-sizing", "/log-level:WARN"}));
-  EXPECT_EQ(connect::fileArgs("/x/last.rdp", {}), (std::vector<std::string>{"/x/last.rdp"}));
-}
-
 }  // namespace
 }  // namespace kestrune

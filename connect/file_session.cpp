@@ -1,0 +1,114 @@
+#include "connect/file_session.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "base/alert.hpp"
+#include "base/text_measure.hpp"
+#include "base/texts.hpp"
+#include "connect/file_text.hpp"
+#include "launch/fixed_args.hpp"
+#include "launch/handover.hpp"
+#include "platform/files.hpp"
+
+namespace kestrune::connect {
+namespace {
+
+constexpr std::size_t kPasswordUnits = 512;
+
+std::string requestLines(const std::vector<std::string>& refused) {
+  if (refused.empty()) return "";
+  std::string text = "\n\n文件还要求了下面这些，都不会提供：";
+  for (const auto& item : refused) text += "\n· " + item;
+  return text;
+}
+
+std::string sharedLine(bool transferShared) {
+  if (!transferShared) return "\n\n与远程电脑共享的只有剪贴板。";
+  return std::string("\n\n与远程电脑共享的只有剪贴板和“下载”里的“") + launch::kTransferFolderName +
+         "”文件夹。";
+}
+
+std::string programText(const RemoteProgram& program) {
+  if (program.name.empty()) return program.program;
+  return program.name + "（" + program.program + "）";
+}
+
+std::string gatewayArg(const Gateway& gateway) {
+  std::string arg = "/gateway:g:" + addressText(gateway.address);
+  if (gateway.detect) arg += ",usage-method:detect";
+  return arg;
+}
+
+std::string programArg(const RemoteProgram& program) {
+  std::string arg = "/app:program:" + program.program;
+  if (!program.name.empty()) arg += ",name:" + program.name;
+  if (!program.command.empty()) arg += ",cmd:" + program.command;
+  return arg;
+}
+
+bool hasDrive(const std::vector<std::string>& args) {
+  return std::any_of(args.begin(), args.end(),
+                     [](const std::string& arg) { return arg.starts_with("/drive:"); });
+}
+
+}  // namespace
+
+std::string addressText(const Endpoint& endpoint) {
+  const bool ipv6 = endpoint.host.find(':') != std::string::npos;
+  const std::string host = ipv6 ? "[" + endpoint.host + "]" : endpoint.host;
+  return host + ":" + std::to_string(endpoint.port);
+}
+
+platform::LoginDialog loginDialogFor(const ConnectionFile& file, bool transferShared) {
+  std::string body =
+      "这个连接文件不是从远程电脑服务的网站打开的。请确认你知道它从哪里来，再输入密码连接。\n\n"
+      "远程电脑：" +
+      (file.computer ? addressText(*file.computer) : std::string());
+  if (file.gateway) body += "\n网关：" + addressText(file.gateway->address);
+  if (file.program) body += "\n远程程序：" + programText(*file.program);
+  body += requestLines(file.refused) + sharedLine(transferShared);
+  return {base::kAlertTitle, base::displayable(body), file.username};
+}
+
+bool usableCredentials(const platform::Credentials& credentials) {
+  const auto fits = [](const std::string& text, std::size_t units) {
+    return base::utf16Length(text) <= units && !hasControlCharacter(text);
+  };
+  return !credentials.password.empty() && fits(credentials.password, kPasswordUnits) &&
+         fits(credentials.username, kUserNameUnits);
+}
+
+std::vector<std::string> fileSessionArgs(const ConnectionFile& file,
+                                         const platform::Credentials& credentials) {
+  const Endpoint& computer = *file.computer;
+  std::vector<std::string> args{"/v:" + computer.host + ":" + std::to_string(computer.port)};
+  if (!credentials.username.empty()) args.push_back("/u:" + credentials.username);
+  // A user name typed with its own domain (CORP\ana, ana@corp) keeps it.
+  const bool ownDomain = credentials.username.find_first_of("\\@") != std::string::npos;
+  if (!file.domain.empty() && !ownDomain) args.push_back("/d:" + file.domain);
+  args.push_back("/p:" + credentials.password);
+  args.push_back(std::string("/title:") + base::kAlertTitle + " - " + computer.host);
+  if (file.gateway) args.push_back(gatewayArg(*file.gateway));
+  if (file.program) args.push_back(programArg(*file.program));
+  return args;
+}
+
+void connectWithFile(const std::string& path) {
+  const auto bytes = platform::readFile(path, kConnectionFileLimit);
+  const ConnectionFile file = bytes ? readConnectionFile(*bytes) : ConnectionFile{};
+  if (!file.computer) base::alertAndQuit(kNoComputerAlert);
+  const std::vector<std::string> fixed = launch::fixedArgs();
+  platform::LoginAnswer answer = platform::askLogin(loginDialogFor(file, hasDrive(fixed)));
+  if (answer.outcome == platform::LoginOutcome::NotShown) std::exit(1);
+  if (answer.outcome != platform::LoginOutcome::Answered ||
+      !usableCredentials(answer.credentials)) {
+    std::exit(0);
+  }
+  std::vector<std::string> args = fileSessionArgs(file, answer.credentials);
+  answer.credentials.password.assign(answer.credentials.password.size(), '\0');
+  args.insert(args.end(), fixed.begin(), fixed.end());
+  launch::execWithArgs(args, launch::Origin::File);
+}
+
+}  // namespace kestrune::connect

@@ -1,0 +1,15 @@
+// The sign-in dialog as a toolkit window, in the alert program.
+#pragma once
+
+#include <optional>
+
+#include "platform/login.hpp"
+
+namespace kestrune::platform {
+
+// Shows the dialog modally until the user connects (a password typed, then
+// Return in the password field or the connect button) or declines (取消,
+// Escape or closing the window). Needs the toolkit ready (gtkReady).
+std::optional<Credentials> runLoginWindow(const LoginDialog& dialog);
+
+}  // namespace kestrune::platform
