@@ -9,9 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/dialog/private_display.hpp"
+
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
+#include <thread>
 
 namespace kestrune::connect_test {
 
@@ -156,6 +163,35 @@ const std::vector<WarningAnswer> kWarningAnswers{
     // Tab moves from the default button to the second, "先不连".
     {"SecondButtonStartsNothing", {"Tab", "Return"}, false},
 };
+
+namespace {
+
+// The process of the program at `program`, found by its argument vector.
+std::optional<pid_t> processOf(const std::string& program) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream cmdline(entry.path() / "cmdline", std::ios::binary);
+    std::string first;
+    if (std::getline(cmdline, first, '\0') && first == program) {
+      return static_cast<pid_t>(std::stoi(entry.path().filename().string()));
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void awaitIdleAlert(const Bundle& bundle) {
+  using namespace std::chrono_literals;
+  const std::string program = (bundle.root() / "bin" / "kestrune-alert").string();
+  for (int i = 0; i < 100; ++i) {
+    const auto pid = processOf(program);
+    if (pid && harness::waitsForInput(*pid)) {
+      std::this_thread::sleep_for(100ms);
+      if (harness::waitsForInput(*pid)) return;
+    }
+    std::this_thread::sleep_for(100ms);
+  }
+}
 
 void expectWarningAnswered(const nlohmann::json& result, const WarningAnswer& answer) {
   ASSERT_FALSE(result.contains("error")) << result.dump();

@@ -96,6 +96,11 @@ extern const std::vector<WarningAnswer> kWarningAnswers;
 // standard error, and the client started exactly when the answer connects.
 void expectWarningAnswered(const nlohmann::json& result, const WarningAnswer& answer);
 
+// Waits (10 s at most) until the bundle's alert program waits for input:
+// its window is mapped and can take keys by then, so keys typed earlier are
+// not lost on a busy machine.
+void awaitIdleAlert(const Bundle& bundle);
+
 // Runs `body` in a mount namespace of its own, in which the system's CA
 // bundle is replaced by `ca` alone; the system's own file is not touched.
 nlohmann::json trusting(const Certificate& ca, const std::function<nlohmann::json()>& body);

@@ -66,6 +66,7 @@ nlohmann::json answerWarning(const std::string& display, const std::vector<std::
     });
     const auto windows = waitForWindows(display, harness::expected::kAlertTitle);
     if (windows.size() == 1) {
+      awaitIdleAlert(bundle);
       xdotool(display, {"windowfocus", "--sync", windows[0]});
       std::vector<std::string> press{"key", "--delay", "100"};
       press.insert(press.end(), keys.begin(), keys.end());

@@ -70,7 +70,10 @@ nlohmann::json answerWarning(const std::string& display, const PrivateCompositor
     auto running =
         std::async(std::launch::async, [&] { return bundle.run({linkFor(token(20))}, env, 60s); });
     const int windows = awaitWarnings(weston);
-    if (windows == 1) typeInto(display, keys);
+    if (windows == 1) {
+      awaitIdleAlert(bundle);
+      typeInto(display, keys);
+    }
     const Outcome run = running.get();
     auto result = describe(run, bundle);
     result["windows"] = windows;
