@@ -1,6 +1,6 @@
 #include "client/freerdp.hpp"
 
-#include "platform/client_contract.hpp"
+#include "common/client_contract.hpp"
 
 namespace kestrune::client {
 namespace {

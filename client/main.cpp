@@ -18,10 +18,10 @@
 #include "client/logon_failure.hpp"
 #include "client/posix.hpp"
 #include "client/server_address.hpp"
-#include "platform/client_contract.hpp"
-#include "platform/core_files.hpp"
-#include "platform/descriptor.hpp"
-#include "platform/descriptor_io.hpp"
+#include "common/client_contract.hpp"
+#include "common/core_files.hpp"
+#include "common/descriptor.hpp"
+#include "common/descriptor_io.hpp"
 
 namespace kestrune::client {
 namespace {

@@ -12,10 +12,10 @@
 #include <cerrno>
 #include <thread>
 
-#include "platform/client_contract.hpp"
-#include "platform/descriptor.hpp"
-#include "platform/descriptor_io.hpp"
-#include "platform/process.hpp"
+#include "common/client_contract.hpp"
+#include "common/descriptor.hpp"
+#include "common/descriptor_io.hpp"
+#include "common/exec.hpp"
 
 namespace kestrune::client {
 namespace {

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/descriptor.hpp"
-#include "platform/descriptor_io.hpp"
+#include "common/descriptor.hpp"
+#include "common/descriptor_io.hpp"
 #include "platform/process.hpp"
 
 namespace kestrune::platform {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "platform/descriptor.hpp"
+#include "common/descriptor.hpp"
 #include "platform/process.hpp"
 
 namespace kestrune::platform {

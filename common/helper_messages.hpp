@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dialog.hpp"
-#include "platform/http.hpp"
-#include "platform/login.hpp"
+#include "common/dialog.hpp"
+#include "common/http.hpp"
+#include "common/login.hpp"
 
 namespace kestrune::platform {
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <exception>
 
-#include "platform/browser.hpp"
-#include "platform/descriptor_io.hpp"
+#include "common/descriptor_io.hpp"
+#include "helpers/browser_gio.hpp"
 
 namespace {
 

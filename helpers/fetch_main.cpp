@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <exception>
 
-#include "platform/descriptor_io.hpp"
-#include "platform/helper_messages.hpp"
-#include "platform/http.hpp"
+#include "common/descriptor_io.hpp"
+#include "common/helper_messages.hpp"
+#include "helpers/http_curl.hpp"
 
 namespace {
 

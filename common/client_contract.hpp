@@ -1,8 +1,9 @@
 // What the launcher and the RDP client beside it agree on: the client's file
 // name, its one argument, the hand-over text and its largest size, and the
 // exit hook's variables and argument. Of each other's code both programs
-// share only this header and the platform's common part (descriptors, the
-// pipe that hands bytes over, exec); it needs only the standard library.
+// share only this header and the rest of common/ (descriptors, the pipe that
+// hands bytes over, exec, process starts, core-file limits); it needs only
+// the standard library.
 #pragma once
 
 #include <cstddef>
