@@ -1,5 +1,5 @@
 // The descriptor, pipe and exec helpers that the launcher and the adapter
-// share (kestrune_posix).
+// share (kestrune_common).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/descriptor.hpp"
-#include "platform/process.hpp"
+#include "common/exec.hpp"
 
 namespace kestrune::platform {
 namespace {
