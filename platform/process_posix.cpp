@@ -9,6 +9,7 @@
 #include "common/descriptor.hpp"
 #include "common/descriptor_io.hpp"
 #include "common/spawn.hpp"
+#include "common/split.hpp"
 #include "platform/process.hpp"
 
 namespace kestrune::platform {
@@ -98,14 +99,9 @@ std::vector<std::string> ownCommandLine() {
   if (fd < 0) return {};
   const auto bytes = readAll(fd, 1024 * 1024);
   ::close(fd);
-  std::vector<std::string> argv;
-  if (!bytes) return argv;
-  for (std::size_t start = 0; start < bytes->size();) {
-    const std::size_t end = std::min(bytes->find('\0', start), bytes->size());
-    argv.push_back(bytes->substr(start, end - start));
-    start = end + 1;
-  }
-  return argv;
+  if (!bytes) return {};
+  const auto args = splitEnded(*bytes, '\0');
+  return {args.begin(), args.end()};
 }
 
 HelperRun runHelper(const std::string& path, const std::vector<std::string>& argv,
