@@ -46,12 +46,16 @@ bool passOn(const Relay& relay) {
   return true;
 }
 
+// How long to sleep between looks when the child's end cannot be watched
+// and no interval is given.
+constexpr std::chrono::milliseconds kUnwatchedInterval{200};
+
 // Whether the child ended within `interval` (none: however long it takes),
 // relaying meanwhile; true too when that cannot be watched, after
 // sleeping, so that the caller looks with waitpid.
 bool endsWithin(int pidfd, std::optional<std::chrono::milliseconds> interval, Relay* relay) {
   if (pidfd < 0) {
-    std::this_thread::sleep_for(interval.value_or(std::chrono::milliseconds(200)));
+    std::this_thread::sleep_for(interval.value_or(kUnwatchedInterval));
     if (relay->fd >= 0 && !passOn(*relay)) relay->fd = -1;
     return true;
   }

@@ -6,18 +6,13 @@
 #include <exception>
 
 #include "common/descriptor_io.hpp"
+#include "common/helper_messages.hpp"
 #include "helpers/browser_gio.hpp"
-
-namespace {
-
-constexpr std::size_t kAddressLimit = 1024 * 1024;
-
-}  // namespace
 
 int main() {
   using namespace kestrune::platform;
   try {
-    const auto address = readAll(0, kAddressLimit);
+    const auto address = readAll(0, kAddressMessageLimit);
     if (!address || address->empty()) {
       std::fprintf(stderr, "kestrune-open: no address on standard input\n");
       return 2;

@@ -94,10 +94,13 @@ void replaceProcessFed(const std::string& path, const std::vector<std::string>& 
   ::close(0);
 }
 
+// The most of the process's own command line that is read.
+constexpr std::size_t kCommandLineLimit = 1024 * 1024;
+
 std::vector<std::string> ownCommandLine() {
   const int fd = ::open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return {};
-  const auto bytes = readAll(fd, 1024 * 1024);
+  const auto bytes = readAll(fd, kCommandLineLimit);
   ::close(fd);
   if (!bytes) return {};
   const auto args = splitEnded(*bytes, '\0');
