@@ -2,7 +2,7 @@
 
 #include "app/delegate.hpp"
 #include "app/guard.hpp"
-#include "platform/core_files.hpp"
+#include "common/core_files.hpp"
 #include "platform/main_loop.hpp"
 
 namespace kestrune::app {

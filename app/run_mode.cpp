@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "platform/client_contract.hpp"
+#include "common/client_contract.hpp"
 
 namespace kestrune::app {
 

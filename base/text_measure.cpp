@@ -2,77 +2,17 @@
 
 #include <optional>
 
+#include "base/utf8.hpp"
+
 namespace kestrune::base {
 namespace {
-
-struct Decoded {
-  char32_t code;
-  std::size_t length;  // bytes consumed
-};
-
-// Decodes one UTF-8 sequence at the start of `s`; nothing when it is not a
-// valid, shortest-form sequence of a scalar value.
-std::optional<Decoded> decodeOne(std::string_view s) {
-  const auto b0 = static_cast<unsigned char>(s[0]);
-  if (b0 < 0x80) return Decoded{b0, 1};
-  std::size_t length = 0;
-  char32_t code = 0;
-  char32_t minimum = 0;
-  if ((b0 & 0xE0) == 0xC0) {
-    length = 2, code = b0 & 0x1F, minimum = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    length = 3, code = b0 & 0x0F, minimum = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    length = 4, code = b0 & 0x07, minimum = 0x10000;
-  } else {
-    return std::nullopt;
-  }
-  if (s.size() < length) return std::nullopt;
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if ((b & 0xC0) != 0x80) return std::nullopt;
-    code = (code << 6) | (b & 0x3F);
-  }
-  if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-    return std::nullopt;
-  }
-  return Decoded{code, length};
-}
-
-// Calls `visit` with every character; an invalid byte is passed as U+FFFD.
-template <typename Visit>
-void forEachChar(std::string_view utf8, Visit visit) {
-  while (!utf8.empty()) {
-    const auto decoded = decodeOne(utf8).value_or(Decoded{0xFFFD, 1});
-    visit(decoded.code);
-    utf8.remove_prefix(decoded.length);
-  }
-}
-
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
 
 // The visible sign that stands for a control character: its control picture
 // (U+2400 to U+2421) for C0 and DEL, the replacement character for C1.
 char32_t visibleFor(char32_t c) {
   if (c < 0x20) return 0x2400 + c;
   if (c == 0x7F) return 0x2421;
-  if (c >= 0x80 && c <= 0x9F) return 0xFFFD;
+  if (c >= 0x80 && c <= 0x9F) return kReplacementCharacter;
   return c;
 }
 
@@ -81,14 +21,14 @@ char32_t visibleFor(char32_t c) {
 std::string displayable(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
-  forEachChar(utf8,
+  forEachUtf8(utf8,
               [&](char32_t c) { appendUtf8(out, c == '\n' || c == '\t' ? c : visibleFor(c)); });
   return out;
 }
 
 std::size_t utf16Length(std::string_view utf8) {
   std::size_t units = 0;
-  forEachChar(utf8, [&](char32_t c) { units += c >= 0x10000 ? 2 : 1; });
+  forEachUtf8(utf8, [&](char32_t c) { units += c >= 0x10000 ? 2 : 1; });
   return units;
 }
 
@@ -98,7 +38,7 @@ bool isNewline(char32_t c) {
 
 bool containsNewline(std::string_view utf8) {
   bool found = false;
-  forEachChar(utf8, [&](char32_t c) { found = found || isNewline(c); });
+  forEachUtf8(utf8, [&](char32_t c) { found = found || isNewline(c); });
   return found;
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "platform/client_contract.hpp"
+#include "common/client_contract.hpp"
 
 namespace kestrune::client {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "client/server_address.hpp"
-#include "platform/sock_diag.hpp"
+#include "common/sock_diag.hpp"
 
 namespace kestrune::client {
 

@@ -1,6 +1,7 @@
 #include "client/freerdp.hpp"
 
-#include "platform/client_contract.hpp"
+#include "common/client_contract.hpp"
+#include "common/split.hpp"
 
 namespace kestrune::client {
 namespace {
@@ -10,24 +11,15 @@ constexpr std::string_view kHostPrefix = "/v:";
 
 std::vector<std::string> searchFolders(std::string_view searchPath) {
   std::vector<std::string> folders;
-  for (;;) {
-    const std::size_t end = searchPath.find(':');
-    const std::string_view folder = searchPath.substr(0, end);
+  for (const std::string_view folder : platform::splitAll(searchPath, ':')) {
     folders.emplace_back(folder.empty() ? "." : folder);
-    if (end == std::string_view::npos) return folders;
-    searchPath.remove_prefix(end + 1);
   }
+  return folders;
 }
 
 // The comma-separated "name:value" fields of a FreeRDP 3 option's value.
 std::vector<std::string_view> commaFields(std::string_view value) {
-  std::vector<std::string_view> fields;
-  for (;;) {
-    const std::size_t comma = value.find(',');
-    fields.push_back(value.substr(0, comma));
-    if (comma == std::string_view::npos) return fields;
-    value.remove_prefix(comma + 1);
-  }
+  return platform::splitAll(value, ',');
 }
 
 struct FieldOption {

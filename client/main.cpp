@@ -18,10 +18,10 @@
 #include "client/logon_failure.hpp"
 #include "client/posix.hpp"
 #include "client/server_address.hpp"
-#include "platform/client_contract.hpp"
-#include "platform/core_files.hpp"
-#include "platform/descriptor.hpp"
-#include "platform/descriptor_io.hpp"
+#include "common/client_contract.hpp"
+#include "common/core_files.hpp"
+#include "common/descriptor.hpp"
+#include "common/descriptor_io.hpp"
 
 namespace kestrune::client {
 namespace {
@@ -34,8 +34,6 @@ constexpr int kNotStarted = kNoClientStatus << 8;  // the wait status of an exit
 constexpr std::size_t kListLimit = 1 << 20;
 // How often the SDL client's connection is looked at while it runs.
 constexpr std::chrono::milliseconds kWatchInterval{200};
-// The most of a connection file that is read for its server's address.
-constexpr std::size_t kFileLimit = 1 << 20;
 
 void complain(const std::string& text) {
   std::fprintf(stderr, "%s: %s\n", platform::kClientName, text.c_str());
@@ -44,7 +42,7 @@ void complain(const std::string& text) {
 std::optional<std::string> readSmallFile(const std::string& path) {
   const platform::Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd.valid()) return std::nullopt;
-  return platform::readAll(fd.get(), kFileLimit);
+  return platform::readAll(fd.get(), platform::kConnectionFileLimit);
 }
 
 // How the client is run: what it gets, and whether its connection is

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -12,33 +11,14 @@
 #include <cerrno>
 #include <thread>
 
-#include "platform/client_contract.hpp"
-#include "platform/descriptor.hpp"
-#include "platform/descriptor_io.hpp"
-#include "platform/process.hpp"
+#include "common/client_contract.hpp"
+#include "common/descriptor.hpp"
+#include "common/descriptor_io.hpp"
+#include "common/exec.hpp"
+#include "common/spawn.hpp"
 
 namespace kestrune::client {
 namespace {
-
-// In the child, between fork and exec: only async-signal-safe calls.
-[[noreturn]] void becomeChild(char* const* argv, const ChildIo& io, pid_t parent,
-                              const std::string& failure) {
-  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(127);
-  if (io.input == STDIN_FILENO) {
-    ::fcntl(io.input, F_SETFD, 0);
-  } else if (io.input != -1 && ::dup2(io.input, STDIN_FILENO) != STDIN_FILENO) {
-    ::_exit(127);
-  }
-  if (io.inherited != -1) ::fcntl(io.inherited, F_SETFD, 0);
-  if (io.errorOutput != -1 && ::dup2(io.errorOutput, STDERR_FILENO) != STDERR_FILENO) {
-    ::_exit(127);
-  }
-  ::execv(argv[0], argv);
-  const int error = errno;
-  const ssize_t ignored = ::write(STDERR_FILENO, failure.data(), failure.size());
-  (void)ignored;
-  ::_exit(error == EACCES || error == ENOEXEC ? 126 : 127);
-}
 
 // Writes to standard error; a standard error that nobody reads any more
 // (its pipe closed) must not end the adapter by SIGPIPE before its hook.
@@ -66,12 +46,16 @@ bool passOn(const Relay& relay) {
   return true;
 }
 
+// How long to sleep between looks when the child's end cannot be watched
+// and no interval is given.
+constexpr std::chrono::milliseconds kUnwatchedInterval{200};
+
 // Whether the child ended within `interval` (none: however long it takes),
 // relaying meanwhile; true too when that cannot be watched, after
 // sleeping, so that the caller looks with waitpid.
 bool endsWithin(int pidfd, std::optional<std::chrono::milliseconds> interval, Relay* relay) {
   if (pidfd < 0) {
-    std::this_thread::sleep_for(interval.value_or(std::chrono::milliseconds(200)));
+    std::this_thread::sleep_for(interval.value_or(kUnwatchedInterval));
     if (relay->fd >= 0 && !passOn(*relay)) relay->fd = -1;
     return true;
   }
@@ -102,13 +86,17 @@ bool isExecutableFile(const std::string& path) {
 }
 
 std::optional<int> startChild(const std::vector<std::string>& argv, const ChildIo& io) {
-  const platform::ExecVector vector(argv);
-  const std::string failure = std::string(platform::kClientName) + ": cannot run " + argv[0] + "\n";
-  const pid_t parent = ::getpid();
-  const pid_t pid = ::fork();
-  if (pid < 0) return std::nullopt;
-  if (pid == 0) becomeChild(vector.data(), io, parent, failure);
-  return pid;
+  platform::SpawnOptions options;
+  options.input = io.input;
+  options.inherited = io.inherited;
+  options.errorOutput = io.errorOutput;
+  options.endsWithParent = true;
+  options.execFailure = std::string(platform::kClientName) + ": cannot run " + argv[0] + "\n";
+  // A child that could not run the program has said why and ended with 126
+  // or 127; waiting for it shows that status.
+  const auto child = platform::spawnProcess(argv[0], argv, options);
+  if (!child) return std::nullopt;
+  return child->pid;
 }
 
 std::optional<int> waitForChild(int pid, std::optional<std::chrono::milliseconds> interval,

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "common/split.hpp"
+
 namespace kestrune::client {
 namespace {
 
@@ -87,13 +89,10 @@ std::optional<ServerAddress> addressFrom(std::string_view text, std::uint16_t po
 
 std::vector<ServerAddress> fileAddresses(std::string_view file) {
   const std::string text = narrowed(file);
-  std::string_view rest = text;
   std::optional<std::string_view> server, gateway;
   std::optional<std::uint16_t> serverPort;
-  while (!rest.empty()) {
-    const std::size_t end = rest.find('\n');
-    const std::string_view line = trimmed(rest.substr(0, end));
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+  for (const std::string_view piece : platform::splitEnded(text, '\n')) {
+    const std::string_view line = trimmed(piece);
     if (auto value = after(line, "full address:s:")) server = trimmed(*value);
     if (auto value = after(line, "gatewayhostname:s:")) gateway = trimmed(*value);
     if (auto value = after(line, "server port:i:")) serverPort = portFrom(trimmed(*value));
@@ -129,13 +128,10 @@ std::vector<ServerAddress> serverAddresses(
       if (auto address = addressFrom(*gateway, kGatewayPort)) addresses.push_back(*address);
     } else if (auto options = after(arg, "/gateway:")) {
       // "g:HOST[:PORT]" is one of its comma-separated options.
-      std::string_view rest = *options;
-      while (!rest.empty()) {
-        const std::size_t comma = rest.find(',');
-        if (auto host = after(rest.substr(0, comma), "g:")) {
+      for (const std::string_view field : platform::splitAll(*options, ',')) {
+        if (auto host = after(field, "g:")) {
           if (auto address = addressFrom(*host, kGatewayPort)) addresses.push_back(*address);
         }
-        rest.remove_prefix(comma == std::string_view::npos ? rest.size() : comma + 1);
       }
     } else if (isFilePath(arg)) {
       if (auto file = readFile(arg)) {

@@ -1,6 +1,7 @@
 #include "connect/link.hpp"
 
 #include "base/text_measure.hpp"
+#include "common/split.hpp"
 #include "platform/uri.hpp"
 
 namespace kestrune::connect {
@@ -23,12 +24,9 @@ QueryItem itemFrom(std::string_view written) {
 
 std::vector<QueryItem> queryItems(std::string_view query) {
   std::vector<QueryItem> items;
-  for (;;) {
-    const auto ampersand = query.find('&');
-    items.push_back(itemFrom(query.substr(0, ampersand)));
-    if (ampersand == std::string_view::npos) return items;
-    query.remove_prefix(ampersand + 1);
-  }
+  for (const std::string_view item : platform::splitAll(query, '&'))
+    items.push_back(itemFrom(item));
+  return items;
 }
 
 bool isValidToken(std::string_view token) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <variant>
 
-#include "platform/http.hpp"
+#include "common/http.hpp"
 
 namespace kestrune::connect {
 

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "common/client_contract.hpp"
 #include "fuzz/property.hpp"
 #include "launch/fixed_args.hpp"
 #include "launch/handover.hpp"
-#include "platform/client_contract.hpp"
 
 namespace kestrune::fuzz {
 namespace {

@@ -8,7 +8,7 @@
 #include "base/clock.hpp"
 #include "base/json_text.hpp"
 #include "base/support_folder.hpp"
-#include "platform/client_contract.hpp"
+#include "common/client_contract.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
 

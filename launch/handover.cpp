@@ -1,8 +1,8 @@
 #include "launch/handover.hpp"
 
 #include "base/alert.hpp"
+#include "common/descriptor.hpp"
 #include "launch/client_env.hpp"
-#include "platform/descriptor.hpp"
 #include "platform/paths.hpp"
 #include "platform/process.hpp"
 

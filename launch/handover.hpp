@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/client_contract.hpp"
 #include "launch/client_env.hpp"
-#include "platform/client_contract.hpp"
 
 namespace kestrune::launch {
 

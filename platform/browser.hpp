@@ -13,10 +13,6 @@ namespace kestrune::platform {
 // standard error.
 bool openInBrowser(const std::string& address);
 
-// The same in this process, with GIO: the open program's work. Nothing once
-// the handler has started, else why it could not.
-std::optional<std::string> openWithDefaultHandler(const std::string& address);
-
 // The open program's name in the bundle; the address comes on its standard
 // input.
 inline constexpr const char* kOpenProgram = "kestrune-open";

@@ -1,33 +1,14 @@
-// Modal alerts. A dialog has a title, a body shown as plain text and its
-// buttons, the first of them the default.
+// The launcher's alerts: shown by the bundle's alert program, or on standard
+// error when no display can be reached.
 #pragma once
 
-#include <string>
-#include <vector>
+#include "common/dialog.hpp"
 
 namespace kestrune::platform {
 
-struct Dialog {
-  std::string title;
-  std::string body;
-  std::vector<std::string> buttons;  // empty: one dismiss button
-};
-
-// One dialog backend. `run` shows the dialog modally and answers the index of
-// the chosen button, or -1 when it was dismissed in any other way.
-struct DialogBackend {
-  bool (*available)();
-  int (*run)(const Dialog&);
-};
-
-// A real window on the desktop's display, drawn in this process by GTK: the
-// bundle's alert program.
-extern const DialogBackend gtkDialogs;
 // A real window shown by the bundle's alert program, which the launcher
 // starts and waits for; available when a display server can be reached.
 extern const DialogBackend programDialogs;
-// No display: the dialog goes to standard error and takes its default button.
-extern const DialogBackend stderrDialogs;
 
 // Shows the dialog with the first available backend: the alert program when
 // a display can be reached, else standard error.
@@ -37,16 +18,5 @@ int runDialog(const Dialog& dialog);
 // the process with status 1 once the dialog is dismissed. Returns only when
 // no display can be reached or the program cannot be started.
 void replaceWithFatalDialog(const Dialog& dialog);
-
-// The alert program's name in the bundle, and its two ways of running: a
-// fatal dialog (ends with status 1) and a question (ends with the index of
-// the chosen button, kDismissed when none was chosen). The dialog comes on
-// its standard input. After the mode, kRunMarker and the command line of the
-// launcher run that the dialog ends may follow; they are not read.
-inline constexpr const char* kAlertProgram = "kestrune-alert";
-inline constexpr const char* kFatalMode = "--fatal";
-inline constexpr const char* kAskMode = "--ask";
-inline constexpr const char* kRunMarker = "--run";
-inline constexpr int kDismissed = 255;
 
 }  // namespace kestrune::platform

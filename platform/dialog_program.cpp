@@ -1,8 +1,9 @@
 // The dialog backend of the launcher: the bundle's alert program, which
 // links the toolkit so that the launcher does not. The dialog reaches it
 // through a pipe on its standard input, never on its command line.
+#include "common/helper_messages.hpp"
+#include "platform/dialog.hpp"
 #include "platform/helper_env.hpp"
-#include "platform/helper_messages.hpp"
 #include "platform/paths.hpp"
 #include "platform/process.hpp"
 #include "platform/screen.hpp"

@@ -5,7 +5,7 @@
 // answer comes back through a pipe on its standard output.
 #pragma once
 
-#include "platform/http.hpp"
+#include "common/http.hpp"
 
 namespace kestrune::platform {
 

@@ -1,6 +1,6 @@
+#include "common/helper_messages.hpp"
 #include "platform/fetch.hpp"
 #include "platform/helper_env.hpp"
-#include "platform/helper_messages.hpp"
 #include "platform/paths.hpp"
 #include "platform/process.hpp"
 

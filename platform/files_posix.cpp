@@ -9,8 +9,8 @@
 #include <limits>
 #include <vector>
 
-#include "platform/descriptor.hpp"
-#include "platform/descriptor_io.hpp"
+#include "common/descriptor.hpp"
+#include "common/descriptor_io.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
 

@@ -1,41 +1,13 @@
-// The sign-in dialog for a session from a connection file: it names the
-// computer, takes the user name and the password, and gives them back.
+// The sign-in dialog for a session from a connection file, asked of the user
+// through the alert program.
 #pragma once
 
-#include <optional>
-#include <string>
+#include "common/login.hpp"
 
 namespace kestrune::platform {
-
-struct LoginDialog {
-  std::string title;
-  std::string body;      // plain text: the computer and what the file asked for
-  std::string username;  // the user-name field's first content
-};
-
-struct Credentials {
-  std::string username;
-  std::string password;
-};
-
-enum class LoginOutcome {
-  Answered,  // the user typed a password and chose to connect
-  Declined,  // the user cancelled, pressed Escape or closed the window
-  NotShown,  // no display: the dialog's text went to standard error
-};
-
-struct LoginAnswer {
-  LoginOutcome outcome = LoginOutcome::NotShown;
-  Credentials credentials;  // with Answered
-};
 
 // Shows the dialog in the alert program, which answers on its standard
 // output, never on a command line, in an environment or on disk.
 LoginAnswer askLogin(const LoginDialog& dialog);
-
-// The alert program's sign-in mode: the dialog on standard input, the
-// credentials on standard output and status 0; kDismissed and no output
-// when the user declined or no display could be opened.
-inline constexpr const char* kLoginMode = "--login";
 
 }  // namespace kestrune::platform

@@ -2,9 +2,9 @@
 // the dialog written to it and its answer read back through pipes.
 #include <cstdio>
 
+#include "common/helper_messages.hpp"
 #include "platform/dialog.hpp"
 #include "platform/helper_env.hpp"
-#include "platform/helper_messages.hpp"
 #include "platform/login.hpp"
 #include "platform/paths.hpp"
 #include "platform/process.hpp"

@@ -1,14 +1,15 @@
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/descriptor.hpp"
-#include "platform/descriptor_io.hpp"
+#include "common/descriptor.hpp"
+#include "common/descriptor_io.hpp"
+#include "common/spawn.hpp"
+#include "common/split.hpp"
 #include "platform/process.hpp"
 
 namespace kestrune::platform {
@@ -78,14 +79,6 @@ class ChildrenAwaited {
   bool restore_ = false;
 };
 
-// False when the end cannot be learnt.
-bool awaitEnd(pid_t pid, int* status) {
-  for (;;) {
-    if (::waitpid(pid, status, 0) == pid) return true;
-    if (errno != EINTR) return false;
-  }
-}
-
 }  // namespace
 
 void replaceProcessFed(const std::string& path, const std::vector<std::string>& argv,
@@ -101,19 +94,17 @@ void replaceProcessFed(const std::string& path, const std::vector<std::string>& 
   ::close(0);
 }
 
+// The most of the process's own command line that is read.
+constexpr std::size_t kCommandLineLimit = 1024 * 1024;
+
 std::vector<std::string> ownCommandLine() {
   const int fd = ::open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return {};
-  const auto bytes = readAll(fd, 1024 * 1024);
+  const auto bytes = readAll(fd, kCommandLineLimit);
   ::close(fd);
-  std::vector<std::string> argv;
-  if (!bytes) return argv;
-  for (std::size_t start = 0; start < bytes->size();) {
-    const std::size_t end = std::min(bytes->find('\0', start), bytes->size());
-    argv.push_back(bytes->substr(start, end - start));
-    start = end + 1;
-  }
-  return argv;
+  if (!bytes) return {};
+  const auto args = splitEnded(*bytes, '\0');
+  return {args.begin(), args.end()};
 }
 
 HelperRun runHelper(const std::string& path, const std::vector<std::string>& argv,
@@ -128,15 +119,15 @@ HelperRun runHelper(const std::string& path, const std::vector<std::string>& arg
     output[0] = aboveStandard(output[0]);
     output[1] = aboveStandard(output[1]);
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fed->readEnd, 0);
-  if (output[1] >= 0) posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-  pid_t child = -1;
-  const bool usable = !outputLimit || (output[0] >= 0 && output[1] >= 0);
-  run.started = usable && posix_spawn(&child, path.c_str(), &actions, nullptr,
-                                      ExecVector(argv).data(), ExecVector(environment).data()) == 0;
-  posix_spawn_file_actions_destroy(&actions);
+  SpawnOptions options;
+  options.input = fed->readEnd;
+  options.output = output[1];
+  options.environment = environment;
+  std::optional<Spawned> child;
+  if (!outputLimit || (output[0] >= 0 && output[1] >= 0)) {
+    child = spawnProcess(path, argv, options);
+  }
+  run.started = child && child->execError == 0;
   ::close(fed->readEnd);
   if (output[1] >= 0) ::close(output[1]);
   if (run.started && output[0] >= 0) {
@@ -145,14 +136,13 @@ HelperRun runHelper(const std::string& path, const std::vector<std::string>& arg
     run.output = std::move(collected).value_or(std::string());
   }
   if (output[0] >= 0) ::close(output[0]);
-  int status = 0;
-  if (run.started && awaitEnd(child, &status) && WIFEXITED(status)) {
-    run.exitStatus = WEXITSTATUS(status);
+  if (child) {
+    const auto status = awaitProcess(child->pid);
+    if (run.started && status && WIFEXITED(*status)) run.exitStatus = WEXITSTATUS(*status);
   }
   if (fed->writer > 0) {
     if (!run.started) ::kill(fed->writer, SIGKILL);
-    int ignored = 0;
-    awaitEnd(fed->writer, &ignored);
+    awaitProcess(fed->writer);
   }
   return run;
 }

@@ -8,7 +8,7 @@
 #include <array>
 #include <cstring>
 
-#include "platform/descriptor.hpp"
+#include "common/descriptor.hpp"
 #include "platform/route.hpp"
 
 namespace kestrune::platform {

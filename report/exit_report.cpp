@@ -8,7 +8,7 @@
 #include "base/alert.hpp"
 #include "base/clock.hpp"
 #include "base/texts.hpp"
-#include "platform/client_contract.hpp"
+#include "common/client_contract.hpp"
 
 namespace kestrune::report {
 namespace {

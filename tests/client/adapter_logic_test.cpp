@@ -19,8 +19,8 @@
 #include "client/freerdp.hpp"
 #include "client/logon_failure.hpp"
 #include "client/server_address.hpp"
-#include "platform/client_contract.hpp"
-#include "platform/sock_diag.hpp"
+#include "common/client_contract.hpp"
+#include "common/sock_diag.hpp"
 
 namespace kestrune::client {
 namespace {

@@ -1,13 +1,13 @@
 // The descriptor, pipe and exec helpers that the launcher and the adapter
-// share (kestrune_posix).
+// share (kestrune_common).
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <string>
 
-#include "platform/descriptor.hpp"
-#include "platform/process.hpp"
+#include "common/descriptor.hpp"
+#include "common/exec.hpp"
 
 namespace kestrune::platform {
 namespace {

@@ -7,9 +7,9 @@
 #include <chrono>
 #include <ostream>
 
+#include "common/helper_messages.hpp"
 #include "connect_support.hpp"
 #include "platform/helper_env.hpp"
-#include "platform/helper_messages.hpp"
 #include "platform/process.hpp"
 
 namespace kestrune::connect_test {

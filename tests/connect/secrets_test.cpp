@@ -6,8 +6,8 @@
 
 #include <ostream>
 
+#include "common/helper_messages.hpp"
 #include "connect_support.hpp"
-#include "platform/helper_messages.hpp"
 #include "tests/process/answered_file.hpp"
 
 namespace kestrune::connect_test {

@@ -16,6 +16,7 @@
 
 #include "base/alert.hpp"
 #include "connect/tunnel_warning.hpp"
+#include "helpers/dialog_gtk.hpp"
 #include "platform/dialog.hpp"
 #include "private_display.hpp"
 #include "report/exit_report.hpp"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/alert.hpp"
+#include "helpers/dialog_gtk.hpp"
 #include "platform/dialog.hpp"
 #include "private_display.hpp"
 #include "tests/process/expected_texts.hpp"

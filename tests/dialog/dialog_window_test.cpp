@@ -1,6 +1,6 @@
 // The pure parts of every dialog window's set-up: the language mark added to
 // a label's own attributes, and where the bundle's copies of the icon are.
-#include "platform/dialog_window.hpp"
+#include "helpers/dialog_window.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // What crosses the pipes between the launcher and its helper programs: every
 // text arrives byte for byte, and anything that is not a whole message is
 // refused rather than half read.
-#include "platform/helper_messages.hpp"
+#include "common/helper_messages.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/dialog_window.hpp"
+#include "helpers/dialog_window.hpp"
 
 #include <X11/Xatom.h>
 #include <gdk/gdkx.h>

@@ -5,19 +5,14 @@
 #include <cstdio>
 #include <exception>
 
-#include "platform/browser.hpp"
-#include "platform/descriptor_io.hpp"
-
-namespace {
-
-constexpr std::size_t kAddressLimit = 1024 * 1024;
-
-}  // namespace
+#include "common/descriptor_io.hpp"
+#include "common/helper_messages.hpp"
+#include "helpers/browser_gio.hpp"
 
 int main() {
   using namespace kestrune::platform;
   try {
-    const auto address = readAll(0, kAddressLimit);
+    const auto address = readAll(0, kAddressMessageLimit);
     if (!address || address->empty()) {
       std::fprintf(stderr, "kestrune-open: no address on standard input\n");
       return 2;

@@ -1,7 +1,7 @@
 // The dialog backend for runs without a display.
 #include <cstdio>
 
-#include "platform/dialog.hpp"
+#include "common/dialog.hpp"
 
 namespace kestrune::platform {
 namespace {

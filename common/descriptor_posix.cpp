@@ -1,7 +1,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/descriptor.hpp"
+#include "common/descriptor.hpp"
 
 namespace kestrune::platform {
 

@@ -3,22 +3,14 @@
 #include <cstdio>
 #include <exception>
 
-#include "platform/descriptor_io.hpp"
-#include "platform/helper_messages.hpp"
-#include "platform/http.hpp"
-
-namespace {
-
-// A request is an address, a content type and a small body; more than this
-// is none of the launcher's.
-constexpr std::size_t kRequestLimit = 1024 * 1024;
-
-}  // namespace
+#include "common/descriptor_io.hpp"
+#include "common/helper_messages.hpp"
+#include "helpers/http_curl.hpp"
 
 int main() {
   using namespace kestrune::platform;
   try {
-    const auto input = readAll(0, kRequestLimit);
+    const auto input = readAll(0, kRequestMessageLimit);
     const auto request = input ? requestFrom(*input) : std::nullopt;
     if (!request) {
       std::fprintf(stderr, "kestrune-fetch: no request on standard input\n");

@@ -17,11 +17,11 @@
 #include <exception>
 #include <string_view>
 
-#include "platform/descriptor_io.hpp"
-#include "platform/dialog.hpp"
-#include "platform/gtk_init.hpp"
-#include "platform/helper_messages.hpp"
-#include "platform/login_window.hpp"
+#include "common/descriptor_io.hpp"
+#include "common/helper_messages.hpp"
+#include "helpers/dialog_gtk.hpp"
+#include "helpers/gtk_init.hpp"
+#include "helpers/login_window.hpp"
 
 namespace {
 

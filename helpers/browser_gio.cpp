@@ -1,6 +1,6 @@
 #include <gio/gio.h>
 
-#include "platform/browser.hpp"
+#include "helpers/browser_gio.hpp"
 
 namespace kestrune::platform {
 

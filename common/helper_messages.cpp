@@ -1,4 +1,4 @@
-#include "platform/helper_messages.hpp"
+#include "common/helper_messages.hpp"
 
 #include <algorithm>
 #include <charconv>

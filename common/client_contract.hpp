@@ -1,14 +1,17 @@
 // What the launcher and the RDP client beside it agree on: the client's file
 // name, its one argument, the hand-over text and its largest size, and the
 // exit hook's variables and argument. Of each other's code both programs
-// share only this header and the platform's common part (descriptors, the
-// pipe that hands bytes over, exec); it needs only the standard library.
+// share only this header and the rest of common/ (descriptors, the pipe that
+// hands bytes over, exec, process starts, core-file limits); it needs only
+// the standard library and the split (common/split.hpp), both header-only.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "common/split.hpp"
 
 namespace kestrune::platform {
 
@@ -28,6 +31,9 @@ inline constexpr char kFileSession[] = "file";
 inline constexpr char kExitedArgument[] = "--exited";
 // The largest hand-over text the launcher writes, in bytes.
 inline constexpr std::size_t kHandoverLimit = 60000;
+// The largest connection file either program reads, in bytes; real ones
+// hold a few KB.
+inline constexpr std::size_t kConnectionFileLimit = 1024 * 1024;
 
 inline std::string argsFromArgument(int fd) {
   return kArgsFromPrefix + std::to_string(fd);
@@ -44,14 +50,8 @@ inline std::string handoverText(const std::vector<std::string>& args) {
 // line feed is one more argument; no data is no argument. Undoes
 // handoverText for every list whose arguments hold no line feed.
 inline std::vector<std::string> splitHandover(std::string_view text) {
-  std::vector<std::string> args;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    args.emplace_back(text.substr(0, end));
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
-  return args;
+  const auto lines = splitEnded(text, '\n');
+  return {lines.begin(), lines.end()};
 }
 
 }  // namespace kestrune::platform

@@ -1,6 +1,6 @@
 #include <unistd.h>
 
-#include "platform/process.hpp"
+#include "common/exec.hpp"
 
 namespace kestrune::platform {
 

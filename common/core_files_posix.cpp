@@ -1,7 +1,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 
-#include "platform/core_files.hpp"
+#include "common/core_files.hpp"
 
 namespace kestrune::platform {
 

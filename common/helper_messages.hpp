@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dialog.hpp"
-#include "platform/http.hpp"
-#include "platform/login.hpp"
+#include "common/dialog.hpp"
+#include "common/http.hpp"
+#include "common/login.hpp"
 
 namespace kestrune::platform {
 
@@ -22,6 +22,11 @@ constexpr std::size_t kHelperBodyLimit = 16 * 1024 * 1024;
 constexpr std::size_t kAnswerMessageLimit = kHelperBodyLimit + 64;
 // A dialog message: a server's message at most, and the fixed texts.
 constexpr std::size_t kDialogMessageLimit = kHelperBodyLimit + 1024 * 1024;
+// The open program's address and the fetch program's request (an address, a
+// content type and a small body), as they come on its standard input; more
+// than this is none of the launcher's.
+constexpr std::size_t kAddressMessageLimit = 1024 * 1024;
+constexpr std::size_t kRequestMessageLimit = 1024 * 1024;
 
 std::string encodeFields(const std::vector<std::string>& fields);
 // Nothing when the bytes are not a whole list of fields.
@@ -31,7 +36,7 @@ std::optional<std::vector<std::string>> decodeFields(std::string_view bytes);
 // text an alert shows (16 MiB) with the fixed texts around it, and a few
 // short buttons.
 inline constexpr std::size_t kDialogTitleLimit = 1024;
-inline constexpr std::size_t kDialogBodyLimit = 16 * 1024 * 1024 + 64 * 1024;
+inline constexpr std::size_t kDialogBodyLimit = kHelperBodyLimit + 64 * 1024;
 inline constexpr std::size_t kDialogButtonsLimit = 4;
 inline constexpr std::size_t kDialogButtonLimit = 256;
 

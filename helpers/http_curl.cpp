@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/helper_messages.hpp"
-#include "platform/http.hpp"
+#include "common/helper_messages.hpp"
+#include "helpers/http_curl.hpp"
 
 namespace kestrune::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/sock_diag.hpp"
+#include "common/sock_diag.hpp"
 
 #include <linux/inet_diag.h>
 #include <linux/netlink.h>

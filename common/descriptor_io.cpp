@@ -1,4 +1,4 @@
-#include "platform/descriptor_io.hpp"
+#include "common/descriptor_io.hpp"
 
 #include <unistd.h>
 

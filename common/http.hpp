@@ -33,10 +33,4 @@ struct HttpAnswer {
   long status = 0;                  // the HTTP status, 0 without a response
 };
 
-// POSTs the request and waits for the answer: no proxy of any setting or
-// variable, no cookies, no cache, standard certificate verification, the
-// request's limits, no redirects followed, http and https only. An option
-// the transport refuses fails the exchange.
-HttpAnswer postJson(const HttpRequest& request);
-
 }  // namespace kestrune::platform

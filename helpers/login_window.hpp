@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "platform/login.hpp"
+#include "common/login.hpp"
 
 namespace kestrune::platform {
 

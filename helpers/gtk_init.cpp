@@ -1,4 +1,4 @@
-#include "platform/gtk_init.hpp"
+#include "helpers/gtk_init.hpp"
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>

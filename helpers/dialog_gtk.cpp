@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/dialog.hpp"
-#include "platform/dialog_window.hpp"
-#include "platform/gtk_init.hpp"
+#include "helpers/dialog_gtk.hpp"
+#include "helpers/dialog_window.hpp"
+#include "helpers/gtk_init.hpp"
 
 namespace kestrune::platform {
 namespace {

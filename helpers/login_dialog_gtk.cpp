@@ -3,8 +3,8 @@
 // field act only once a password is typed.
 #include <gtk/gtk.h>
 
-#include "platform/dialog_window.hpp"
-#include "platform/login_window.hpp"
+#include "helpers/dialog_window.hpp"
+#include "helpers/login_window.hpp"
 
 namespace kestrune::platform {
 namespace {

@@ -1,0 +1,46 @@
+// Starting a program as a child of this process and waiting for its end:
+// the one way the launcher and the RDP client adapter start programs.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrune::platform {
+
+// What a child gets besides this process's own descriptors. A descriptor of
+// -1 leaves that one as it is; the others are moved onto the standard
+// descriptors in the order input, output, error output, so none of them may
+// be a standard descriptor that an earlier one replaces.
+struct SpawnOptions {
+  int input = -1;        // becomes its standard input
+  int output = -1;       // becomes its standard output
+  int errorOutput = -1;  // becomes its standard error
+  int inherited = -1;    // stays open in it, under its own number
+  // Exactly these "NAME=VALUE" entries; nothing: this process's environment.
+  std::optional<std::vector<std::string>> environment;
+  bool endsWithParent = false;  // killed when this process ends
+  std::string execFailure;      // written to its standard error when it cannot run
+};
+
+// A started child: its id, and the error of its exec when the program could
+// not be run (the child has then exited with 126 when the file is there but
+// cannot be run, else 127).
+struct Spawned {
+  pid_t pid = -1;
+  int execError = 0;
+};
+
+// Starts the program at `path` (no search of PATH) with `argv` and
+// `options`, and waits until the child runs it or has failed to. Nothing
+// when no child could be made.
+std::optional<Spawned> spawnProcess(const std::string& path, const std::vector<std::string>& argv,
+                                    const SpawnOptions& options);
+
+// Waits for the child's end, through interrupting signals; its wait status,
+// nothing when the end cannot be learnt.
+std::optional<int> awaitProcess(pid_t pid);
+
+}  // namespace kestrune::platform
