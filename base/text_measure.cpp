@@ -1,20 +1,23 @@
 #include "base/text_measure.hpp"
 
-#include <optional>
-
 namespace kestrune::base {
 namespace {
 
-struct Decoded {
-  char32_t code;
-  std::size_t length;  // bytes consumed
-};
+// The visible sign that stands for a control character: its control picture
+// (U+2400 to U+2421) for C0 and DEL, the replacement character for C1.
+char32_t visibleFor(char32_t c) {
+  if (c < 0x20) return 0x2400 + c;
+  if (c == 0x7F) return 0x2421;
+  if (c >= 0x80 && c <= 0x9F) return 0xFFFD;
+  return c;
+}
 
-// Decodes one UTF-8 sequence at the start of `s`; nothing when it is not a
-// valid, shortest-form sequence of a scalar value.
-std::optional<Decoded> decodeOne(std::string_view s) {
+}  // namespace
+
+std::optional<Utf8Char> firstChar(std::string_view s) {
+  if (s.empty()) return std::nullopt;
   const auto b0 = static_cast<unsigned char>(s[0]);
-  if (b0 < 0x80) return Decoded{b0, 1};
+  if (b0 < 0x80) return Utf8Char{b0, 1};
   std::size_t length = 0;
   char32_t code = 0;
   char32_t minimum = 0;
@@ -36,17 +39,7 @@ std::optional<Decoded> decodeOne(std::string_view s) {
   if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
     return std::nullopt;
   }
-  return Decoded{code, length};
-}
-
-// Calls `visit` with every character; an invalid byte is passed as U+FFFD.
-template <typename Visit>
-void forEachChar(std::string_view utf8, Visit visit) {
-  while (!utf8.empty()) {
-    const auto decoded = decodeOne(utf8).value_or(Decoded{0xFFFD, 1});
-    visit(decoded.code);
-    utf8.remove_prefix(decoded.length);
-  }
+  return Utf8Char{code, length};
 }
 
 void appendUtf8(std::string& out, char32_t c) {
@@ -66,17 +59,6 @@ void appendUtf8(std::string& out, char32_t c) {
     out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
   }
 }
-
-// The visible sign that stands for a control character: its control picture
-// (U+2400 to U+2421) for C0 and DEL, the replacement character for C1.
-char32_t visibleFor(char32_t c) {
-  if (c < 0x20) return 0x2400 + c;
-  if (c == 0x7F) return 0x2421;
-  if (c >= 0x80 && c <= 0x9F) return 0xFFFD;
-  return c;
-}
-
-}  // namespace
 
 std::string displayable(std::string_view utf8) {
   std::string out;

@@ -3,10 +3,35 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace kestrune::base {
+
+// One character of UTF-8 text and the bytes it takes.
+struct Utf8Char {
+  char32_t code;
+  std::size_t length;
+};
+
+// The first character of the text when it starts with a valid, shortest-form
+// UTF-8 sequence of a scalar value; nothing otherwise and for an empty text.
+std::optional<Utf8Char> firstChar(std::string_view utf8);
+
+// Calls `visit` with every character of the UTF-8 text; a byte that does not
+// start a valid sequence is passed as U+FFFD.
+template <typename Visit>
+void forEachChar(std::string_view utf8, Visit visit) {
+  while (!utf8.empty()) {
+    const Utf8Char c = firstChar(utf8).value_or(Utf8Char{0xFFFD, 1});
+    visit(c.code);
+    utf8.remove_prefix(c.length);
+  }
+}
+
+// Appends the scalar value `c` to `out` in UTF-8.
+void appendUtf8(std::string& out, char32_t c);
 
 // Number of UTF-16 code units the UTF-8 text would take. A byte that does not
 // start a valid sequence counts as one unit, as a replacement character would.

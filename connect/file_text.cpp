@@ -1,7 +1,5 @@
 #include "connect/file_text.hpp"
 
-#include <optional>
-
 #include "base/text_measure.hpp"
 
 namespace kestrune::connect {
@@ -9,68 +7,10 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
-struct Decoded {
-  char32_t code;
-  std::size_t length;
-};
-
-// One shortest-form UTF-8 sequence of a scalar value at the start of `s`.
-std::optional<Decoded> utf8At(std::string_view s) {
-  const auto b0 = static_cast<unsigned char>(s[0]);
-  if (b0 < 0x80) return Decoded{b0, 1};
-  std::size_t length = 0;
-  char32_t code = 0;
-  char32_t minimum = 0;
-  if ((b0 & 0xE0) == 0xC0) {
-    length = 2, code = b0 & 0x1F, minimum = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    length = 3, code = b0 & 0x0F, minimum = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    length = 4, code = b0 & 0x07, minimum = 0x10000;
-  } else {
-    return std::nullopt;
-  }
-  if (s.size() < length) return std::nullopt;
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if ((b & 0xC0) != 0x80) return std::nullopt;
-    code = (code << 6) | (b & 0x3F);
-  }
-  if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return std::nullopt;
-  return Decoded{code, length};
-}
-
-template <typename Visit>
-void forEachUtf8(std::string_view utf8, Visit visit) {
-  while (!utf8.empty()) {
-    const Decoded decoded = utf8At(utf8).value_or(Decoded{kReplacement, 1});
-    visit(decoded.code);
-    utf8.remove_prefix(decoded.length);
-  }
-}
-
 std::string fromUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  forEachUtf8(bytes, [&out](char32_t c) { appendUtf8(out, c); });
+  base::forEachChar(bytes, [&out](char32_t c) { base::appendUtf8(out, c); });
   return out;
 }
 
@@ -89,14 +29,14 @@ std::string fromUtf16(std::string_view bytes, bool bigEndian) {
     if (unit >= 0xD800 && unit <= 0xDBFF && at + 3 < bytes.size()) {
       const char32_t low = unitAt(bytes, at + 2, bigEndian);
       if (low >= 0xDC00 && low <= 0xDFFF) {
-        appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+        base::appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
         at += 2;
         continue;
       }
     }
-    appendUtf8(out, unit >= 0xD800 && unit <= 0xDFFF ? kReplacement : unit);
+    base::appendUtf8(out, unit >= 0xD800 && unit <= 0xDFFF ? kReplacement : unit);
   }
-  if (at < bytes.size()) appendUtf8(out, kReplacement);
+  if (at < bytes.size()) base::appendUtf8(out, kReplacement);
   return out;
 }
 
@@ -125,7 +65,7 @@ std::vector<std::string> textLines(std::string_view text) {
 
 bool hasControlCharacter(std::string_view utf8) {
   bool found = false;
-  forEachUtf8(utf8, [&found](char32_t c) {
+  base::forEachChar(utf8, [&found](char32_t c) {
     if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || base::isNewline(c)) found = true;
   });
   return found;
