@@ -1,6 +1,5 @@
 #include "connect/connection_file.hpp"
 
-#include <array>
 #include <charconv>
 #include <map>
 
