@@ -5,8 +5,7 @@
 namespace kestrune::app {
 
 std::string noBrowserText(const std::string& address) {
-  return "无法打开浏览器。\n\n请自己打开浏览器，访问下面的网址，在「我的电脑」里点「连接」：\n\n" +
-         address;
+  return base::kNoBrowserText + address;
 }
 
 FallbackAction decideFallback(bool handled, const std::optional<std::string>& website) {

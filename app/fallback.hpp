@@ -4,9 +4,12 @@
 #include <optional>
 #include <string>
 
+#include "base/texts.hpp"
+
 namespace kestrune::app {
 
-inline constexpr const char* kNoLinkText = "请在网站「我的电脑」里点「连接」。";
+// The alert of a start without a link, file or usable website.
+using base::kNoLinkText;
 
 // The alert when the website could not be opened in a browser: the user can
 // still open `address` by hand.

@@ -1,10 +1,10 @@
 #include "connect/connection_file.hpp"
 
-#include <array>
 #include <charconv>
 #include <map>
 
 #include "base/text_measure.hpp"
+#include "base/texts.hpp"
 #include "connect/file_text.hpp"
 
 namespace kestrune::connect {
@@ -16,7 +16,8 @@ constexpr std::string_view kNameChars =
     "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-_";
 constexpr std::string_view kIpv6Chars = "0123456789abcdefABCDEF:.";
 
-// What a file may ask for and not get, in the order the dialog lists them.
+// What a file may ask for and not get, in the order the dialog lists them
+// (and base::kRefusalTexts holds their texts).
 enum Refusal : std::size_t {
   kUnknownLine,
   kAllDisks,
@@ -39,26 +40,7 @@ enum Refusal : std::size_t {
   kRefusalCount,
 };
 
-constexpr std::array<const char*, kRefusalCount> kRefusalTexts{
-    "无法识别的行（例如以“/”开头的命令）",
-    "这台电脑的所有磁盘",
-    "这台电脑的磁盘",
-    "接在这台电脑上的设备",
-    "智能卡",
-    "打印机",
-    "串口和并口",
-    "摄像头",
-    "USB 设备",
-    "安全密钥（WebAuthn）",
-    "麦克风",
-    "这台电脑的位置",
-    "不检查远程电脑的身份",
-    "登录后自动运行的程序",
-    "保存在文件里的密码",
-    "通过 KDC 代理登录",
-    "无法使用的网关设置",
-    "无法使用的远程程序设置",
-};
+static_assert(base::kRefusalTexts.size() == kRefusalCount);
 
 struct Line {
   std::string key;  // in lower case
@@ -261,7 +243,7 @@ ConnectionFile readConnectionFile(std::string_view bytes) {
   markRequests(values, refused);
   refused[kStoredPassword] = password;
   for (std::size_t i = 0; i < kRefusalCount; ++i) {
-    if (refused[i]) file.refused.emplace_back(kRefusalTexts[i]);
+    if (refused[i]) file.refused.emplace_back(base::kRefusalTexts[i]);
   }
   return file;
 }

@@ -4,6 +4,7 @@
 
 #include "base/alert.hpp"
 #include "base/text_measure.hpp"
+#include "base/texts.hpp"
 #include "connect/tunnel_warning.hpp"
 #include "launch/fixed_args.hpp"
 #include "launch/handover.hpp"
@@ -68,13 +69,17 @@ std::optional<Details> checkDetails(const nlohmann::json& answer) {
                  static_cast<int>(port), titleName(answer)};
 }
 
+std::string titleArg(const std::string& name) {
+  return std::string("/title:") + base::kAlertTitle + base::kTitleSeparator + name;
+}
+
 std::vector<std::string> sessionArgs(const Details& details) {
   std::vector<std::string> args{
       "/v:" + details.host + ":" + std::to_string(details.port),
       "/u:" + details.username,
       "/p:" + details.password,
   };
-  if (details.name) args.push_back("/title:远程电脑 - " + *details.name);
+  if (details.name) args.push_back(titleArg(*details.name));
   return args;
 }
 

@@ -8,9 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/texts.hpp"
+
 namespace kestrune::connect {
 
-inline constexpr const char* kDetailsAlert = "服务器返回的连接信息不正确，请联系客服。";
+// The alert for details that cannot be used.
+using base::kDetailsAlert;
 
 // True for 1 to 199 characters of "A-Z a-z 0-9 . - _ : @ \".
 bool safeValue(std::string_view value);
@@ -25,6 +28,10 @@ struct Details {
 
 // The details in the answer, checked in order; nothing when any is unusable.
 std::optional<Details> checkDetails(const nlohmann::json& answer);
+
+// The client's window title for the computer `name`: "/title:" and the
+// alert title, a dash and the name.
+std::string titleArg(const std::string& name);
 
 // "/v:HOST:PORT", "/u:USER", "/p:PASSWORD" and, with a name, the title.
 std::vector<std::string> sessionArgs(const Details& details);

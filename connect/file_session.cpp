@@ -6,6 +6,7 @@
 #include "base/alert.hpp"
 #include "base/text_measure.hpp"
 #include "base/texts.hpp"
+#include "connect/details.hpp"
 #include "connect/file_text.hpp"
 #include "launch/fixed_args.hpp"
 #include "launch/handover.hpp"
@@ -18,20 +19,19 @@ constexpr std::size_t kPasswordUnits = 512;
 
 std::string requestLines(const std::vector<std::string>& refused) {
   if (refused.empty()) return "";
-  std::string text = "\n\n文件还要求了下面这些，都不会提供：";
-  for (const auto& item : refused) text += "\n· " + item;
+  std::string text = base::kRefusedHeading;
+  for (const auto& item : refused) text += base::kRefusedLine + item;
   return text;
 }
 
 std::string sharedLine(bool transferShared) {
-  if (!transferShared) return "\n\n与远程电脑共享的只有剪贴板。";
-  return std::string("\n\n与远程电脑共享的只有剪贴板和“下载”里的“") + launch::kTransferFolderName +
-         "”文件夹。";
+  if (!transferShared) return base::kSharesClipboard;
+  return base::around(base::kSharesFolder, launch::kTransferFolderName);
 }
 
 std::string programText(const RemoteProgram& program) {
   if (program.name.empty()) return program.program;
-  return program.name + "（" + program.program + "）";
+  return program.name + base::around(base::kProgramPath, program.program);
 }
 
 std::string gatewayArg(const Gateway& gateway) {
@@ -61,12 +61,10 @@ std::string addressText(const Endpoint& endpoint) {
 }
 
 platform::LoginDialog loginDialogFor(const ConnectionFile& file, bool transferShared) {
-  std::string body =
-      "这个连接文件不是从远程电脑服务的网站打开的。请确认你知道它从哪里来，再输入密码连接。\n\n"
-      "远程电脑：" +
-      (file.computer ? addressText(*file.computer) : std::string());
-  if (file.gateway) body += "\n网关：" + addressText(file.gateway->address);
-  if (file.program) body += "\n远程程序：" + programText(*file.program);
+  std::string body = base::kFileDialogIntro;
+  if (file.computer) body += addressText(*file.computer);
+  if (file.gateway) body += base::kFileDialogGateway + addressText(file.gateway->address);
+  if (file.program) body += base::kFileDialogProgram + programText(*file.program);
   body += requestLines(file.refused) + sharedLine(transferShared);
   return {base::kAlertTitle, base::displayable(body), file.username};
 }
@@ -88,7 +86,7 @@ std::vector<std::string> fileSessionArgs(const ConnectionFile& file,
   const bool ownDomain = credentials.username.find_first_of("\\@") != std::string::npos;
   if (!file.domain.empty() && !ownDomain) args.push_back("/d:" + file.domain);
   args.push_back("/p:" + credentials.password);
-  args.push_back(std::string("/title:") + base::kAlertTitle + " - " + computer.host);
+  args.push_back(titleArg(computer.host));
   if (file.gateway) args.push_back(gatewayArg(*file.gateway));
   if (file.program) args.push_back(programArg(*file.program));
   return args;

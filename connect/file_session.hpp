@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/texts.hpp"
 #include "connect/connection_file.hpp"
 #include "platform/login.hpp"
 
@@ -13,8 +14,7 @@ namespace kestrune::connect {
 
 // The fatal alert for a file that names no usable computer (or cannot be
 // read).
-inline constexpr const char* kNoComputerAlert =
-    "这个连接文件里没有可以连接的远程电脑地址，无法连接。";
+using base::kNoComputerAlert;
 
 // "HOST:PORT", an IPv6 host in brackets.
 std::string addressText(const Endpoint& endpoint);

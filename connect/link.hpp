@@ -6,9 +6,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/texts.hpp"
+
 namespace kestrune::connect {
 
-inline constexpr const char* kLinkAlert = "连接链接不正确，请回网站重新点「连接」。";
+// The alert for a link without a usable token.
+using base::kLinkAlert;
 
 struct QueryItem {
   std::string name;

@@ -7,14 +7,16 @@
 #include <string>
 #include <variant>
 
+#include "base/texts.hpp"
 #include "common/http.hpp"
 
 namespace kestrune::connect {
 
-inline constexpr const char* kConfigAlert = "软件配置有误（接口地址），请联系客服。";
-inline constexpr const char* kUnreachableAlert = "连不上服务器，请检查网络后回网站重新点「连接」。";
-inline constexpr const char* kContentAlert = "服务器返回的内容不正确，请联系客服。";
-inline constexpr const char* kRefusalAlert = "连接失败，请回网站重新点「连接」。";
+// The alerts of a failed redemption.
+using base::kConfigAlert;
+using base::kContentAlert;
+using base::kRefusalAlert;
+using base::kUnreachableAlert;
 
 // The redemption address for the API base address, or nothing when the
 // address rule refuses it: https with any host, or http with the host

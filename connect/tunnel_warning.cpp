@@ -20,9 +20,8 @@ bool routeUsesTunnel(const std::string& host) {
 
 platform::Dialog networkWarning() {
   return {base::kAlertTitle,
-          std::string("检测到这台电脑开着代理、VPN 或加速器，连接会绕路，画面更卡。\n\n") +
-              base::kNetworkAdvice,
-          {"仍然连接", "先不连"}};
+          std::string(base::kTunnelWarning) + base::kNetworkAdvice,
+          {base::kConnectAnywayButton, base::kNotNowButton}};
 }
 
 void warnIfTunnel(const std::string& host) {

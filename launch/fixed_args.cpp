@@ -38,7 +38,8 @@ std::vector<std::string> fixedArgsFor(int height,
       "/auto-reconnect-max-retries:" + std::to_string(kReconnectAttempts),
       "/log-level:WARN",
   };
-  if (transferFolder) args.push_back("/drive:本机传文件," + *transferFolder);
+  if (transferFolder)
+    args.push_back(std::string("/drive:") + base::kDriveName + "," + *transferFolder);
   return args;
 }
 

@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "base/texts.hpp"
 #include "platform/screen.hpp"
 
 namespace kestrune::launch {
 
 // Name of the transfer folder in the user's Downloads folder.
-inline constexpr const char* kTransferFolderName = "远程电脑传文件";
+using base::kTransferFolderName;
 
 // The remote desktop's width, and its height when there is no usable screen.
 inline constexpr int kSessionWidth = 1280;

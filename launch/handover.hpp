@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/texts.hpp"
 #include "common/client_contract.hpp"
 #include "launch/client_env.hpp"
 
@@ -14,8 +15,8 @@ namespace kestrune::launch {
 using platform::handoverText;
 using platform::kClientName;
 using platform::kHandoverLimit;
-
-inline constexpr const char* kStartAlert = "无法启动远程桌面组件。";
+// The alert when the client cannot be started.
+using base::kStartAlert;
 
 // The client beside the launcher's executable.
 std::string clientPathBeside(const std::string& launcherPath);

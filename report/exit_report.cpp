@@ -54,30 +54,14 @@ Kind kindOf(std::int32_t status) {
   return Kind::Code;
 }
 
-// Replaces each "%@" or "%d" of `format`, in order, with the next value.
-std::string fill(std::string_view format, std::initializer_list<std::string_view> values) {
-  std::string out;
-  auto value = values.begin();
-  for (std::size_t i = 0; i < format.size(); ++i) {
-    const bool placeholder =
-        format[i] == '%' && i + 1 < format.size() && (format[i + 1] == '@' || format[i + 1] == 'd');
-    if (placeholder && value != values.end()) {
-      out.append(*value++);
-      ++i;
-    } else {
-      out.push_back(format[i]);
-    }
-  }
-  return out;
+std::string failureMessage(bool longRun, std::string_view retry) {
+  const base::Around& text = longRun ? base::kLongRunFailureReport : base::kShortRunFailureReport;
+  return base::around(text, retry) + base::kNetworkAdvice;
 }
 
-std::string failureMessage(bool longRun, std::string_view retry) {
-  const char* format = longRun
-                           ? "和远程电脑的连接断了（可能是网络不稳，或远程电脑在重启）。\n\n"
-                             "请%@；一直连不上请联系客服。\n\n%@"
-                           : "连不上远程电脑。\n\n可能是远程电脑正在开机或重启，或者这边网络不通。"
-                             "请等一两分钟，再%@；一直连不上请联系客服。\n\n%@";
-  return fill(format, {retry, base::kNetworkAdvice});
+std::string codeMessage(std::int32_t status, std::string_view retry) {
+  return base::around(base::kCodeReport, std::to_string(status)).append(retry) +
+         base::kCodeReportEnd;
 }
 
 bool isSpace(char c) {
@@ -115,33 +99,30 @@ bool isLongRun(const std::optional<std::string>& start, double now) {
 
 std::optional<std::string> exitMessage(std::int32_t status, bool longRun, bool fromFile) {
   const std::string_view retry = fromFile ? base::kFileRetryPhrase : base::kRetryPhrase;
-  const auto retryMessage = [retry](const char* format) { return fill(format, {retry}); };
+  const auto retryMessage = [retry](const base::Around& text) { return base::around(text, retry); };
   switch (kindOf(status)) {
     case Kind::Silent:
       return std::nullopt;
     case Kind::Ended:
-      return retryMessage("远程电脑那边结束了这次连接（比如正在重启）。\n\n等一两分钟，再%@。");
+      return retryMessage(base::kEndedReport);
     case Kind::Idle:
-      return retryMessage("很久没有操作，连接已自动断开。\n\n%@就能接着用。");
+      return retryMessage(base::kIdleReport);
     case Kind::LogonTimeout:
-      return retryMessage("登录等待太久，连接已断开。\n\n请%@。");
+      return retryMessage(base::kLogonTimeoutReport);
     case Kind::TakenOver:
-      return retryMessage("这台远程电脑在别处被连上了，这里已自动断开。\n\n想在这里接着用，%@。");
+      return retryMessage(base::kTakenOverReport);
     case Kind::Password:
-      return retryMessage(
-          "登录远程电脑失败（密码不对）。\n\n如果刚重置过密码或重装过系统，等一两分钟再%@；"
-          "还不行请联系客服。");
+      return retryMessage(base::kPasswordReport);
     case Kind::Failure:
       return failureMessage(longRun, retry);
     case Kind::Locked:
-      return "登录失败次数太多，账号被暂时锁住了。\n\n请 30 分钟后再试，或联系客服。";
+      return base::kLockedReport;
     case Kind::Starting:
-      return retryMessage("远程电脑正在开机。\n\n请等一两分钟，再%@。");
+      return retryMessage(base::kStartingReport);
     case Kind::Code:
       break;
   }
-  return fill("连接意外断开（代码 %d）。\n\n请%@；反复出现请联系客服，并告诉客服这个代码。",
-              {std::to_string(status), retry});
+  return codeMessage(status, retry);
 }
 
 void exitReport(std::string_view statusText) {

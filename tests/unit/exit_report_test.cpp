@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kestrune::report {
@@ -178,21 +179,28 @@ TEST(ExitMessage, EveryOtherStatusUpTo160ShowsItsCode) {
 
 // After a file's session: the same table, each text sending the user to the
 // file instead of the website.
+const std::vector<std::pair<std::string, std::string>> kFileForms = {
+    {kEnded, harness::expected::kFileEnded},
+    {kIdle, harness::expected::kFileIdle},
+    {kLogonTimeout, harness::expected::kFileLogonTimeout},
+    {kTakenOver, harness::expected::kFileTakenOver},
+    {kPasswordFailure, harness::expected::kFilePasswordFailure},
+    {kShortRunFailure, harness::expected::kFileShortRunFailure},
+    {kLongRunFailure, harness::expected::kFileLongRunFailure},
+    {kLocked, kLocked},
+    {kStarting, harness::expected::kFileStarting},
+};
+
 std::optional<std::string> expectedFileMessage(std::int32_t status, bool longRun) {
-  namespace e = harness::expected;
-  const std::set<std::int32_t> silent{0, 2, 11, 145};
-  const std::set<std::int32_t> password{10, 132, 134, 148, 149, 152, 154, 155, 157};
-  const std::set<std::int32_t> failure{131, 133, 139, 140, 141, 142, 143, 147, 150};
-  if (silent.count(status)) return std::nullopt;
-  if (status == 1) return e::kFileEnded;
-  if (status == 3) return e::kFileIdle;
-  if (status == 4) return e::kFileLogonTimeout;
-  if (status == 5) return e::kFileTakenOver;
-  if (password.count(status)) return e::kFilePasswordFailure;
-  if (failure.count(status)) return longRun ? e::kFileLongRunFailure : e::kFileShortRunFailure;
-  if (status == 135) return kLocked;
-  if (status == 160) return e::kFileStarting;
-  return e::fileCodeText(std::to_string(status));
+  const auto own = std::find_if(kOwnMessages.begin(), kOwnMessages.end(),
+                                [status](const OwnMessage& row) { return row.status == status; });
+  if (own == kOwnMessages.end()) return harness::expected::fileCodeText(std::to_string(status));
+  const std::optional<std::string>& website = longRun ? own->longRun : own->shortRun;
+  if (!website) return std::nullopt;
+  const auto form = std::find_if(kFileForms.begin(), kFileForms.end(),
+                                 [&website](const auto& pair) { return pair.first == *website; });
+  EXPECT_NE(form, kFileForms.end()) << *website;
+  return form == kFileForms.end() ? std::nullopt : std::optional<std::string>(form->second);
 }
 
 TEST(ExitMessage, AfterAFileSessionNoTextSendsTheUserToTheWebsite) {
@@ -201,7 +209,9 @@ TEST(ExitMessage, AfterAFileSessionNoTextSendsTheUserToTheWebsite) {
       SCOPED_TRACE("status " + std::to_string(status) + (longRun ? " long" : " short"));
       const auto message = exitMessage(status, longRun, true);
       EXPECT_EQ(message, expectedFileMessage(status, longRun));
-      if (message) EXPECT_EQ(message->find("网站"), std::string::npos);
+      if (message) {
+        EXPECT_EQ(message->find("网站"), std::string::npos);
+      }
     }
   }
 }
