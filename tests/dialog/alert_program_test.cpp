@@ -52,6 +52,17 @@ class AlertProgram : public testing::Test {
     return std::nullopt;
   }
 
+  // Presses Return in `window` until the alert is gone (a few tries), and
+  // answers how the run ended.
+  Outcome pressReturn(Spawned& launcher, const std::string& window) const {
+    for (int attempt = 0; attempt < 5 && launcher.running(); ++attempt) {
+      xdotool({"windowfocus", "--sync", window});
+      xdotool({"key", "Return"});
+      std::this_thread::sleep_for(500ms);
+    }
+    return launcher.wait(5s);
+  }
+
   std::optional<PrivateDisplay> display_;
 };
 
@@ -72,12 +83,7 @@ TEST_F(AlertProgram, TakesTheProcessOverWithTheDialogOnAPipe) {
                              "\0--exited\0005\0"s);
   EXPECT_EQ(commandLine.find("远程电脑"), std::string::npos);
   EXPECT_EQ(commandLine.find(expected::kTakenOver.substr(0, 12)), std::string::npos);
-  for (int attempt = 0; attempt < 5 && launcher.running(); ++attempt) {
-    xdotool({"windowfocus", "--sync", *window});
-    xdotool({"key", "Return"});
-    std::this_thread::sleep_for(500ms);
-  }
-  const Outcome run = launcher.wait(5s);
+  const Outcome run = pressReturn(launcher, *window);
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.err, "");
@@ -98,12 +104,7 @@ TEST_F(AlertProgram, WithoutAChineseFontSaysSoOnStandardError) {
   Spawned launcher(bundle.launcher().string(), {"--exited", "5"}, env);
   const auto window = awaitWindow(launcher);
   ASSERT_TRUE(window) << "no window appeared; " << launcher.wait(1s).err;
-  for (int attempt = 0; attempt < 5 && launcher.running(); ++attempt) {
-    xdotool({"windowfocus", "--sync", *window});
-    xdotool({"key", "Return"});
-    std::this_thread::sleep_for(500ms);
-  }
-  const Outcome run = launcher.wait(5s);
+  const Outcome run = pressReturn(launcher, *window);
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.err,

@@ -54,7 +54,7 @@ const Entries kLaunchersEnvironment{
     "no equals sign",
 };
 
-Entries only(std::initializer_list<const char*> names) {
+Entries only(const std::vector<const char*>& names) {
   Entries kept;
   for (const auto& entry : kLaunchersEnvironment) {
     for (const char* name : names) {
@@ -64,23 +64,23 @@ Entries only(std::initializer_list<const char*> names) {
   return kept;
 }
 
-const std::initializer_list<const char*> kDesktop{"DISPLAY",
-                                                  "WAYLAND_DISPLAY",
-                                                  "XAUTHORITY",
-                                                  "HOME",
-                                                  "LANG",
-                                                  "LC_ALL",
-                                                  "LC_MESSAGES",
-                                                  "XDG_RUNTIME_DIR",
-                                                  "XDG_CONFIG_HOME",
-                                                  "XDG_DATA_DIRS",
-                                                  "XDG_CURRENT_DESKTOP",
-                                                  "DBUS_SESSION_BUS_ADDRESS",
-                                                  "GTK_THEME",
-                                                  "GDK_SCALE",
-                                                  "GIO_USE_VFS",
-                                                  "GSETTINGS_BACKEND",
-                                                  "XMODIFIERS"};
+const std::vector<const char*> kDesktop{"DISPLAY",
+                                        "WAYLAND_DISPLAY",
+                                        "XAUTHORITY",
+                                        "HOME",
+                                        "LANG",
+                                        "LC_ALL",
+                                        "LC_MESSAGES",
+                                        "XDG_RUNTIME_DIR",
+                                        "XDG_CONFIG_HOME",
+                                        "XDG_DATA_DIRS",
+                                        "XDG_CURRENT_DESKTOP",
+                                        "DBUS_SESSION_BUS_ADDRESS",
+                                        "GTK_THEME",
+                                        "GDK_SCALE",
+                                        "GIO_USE_VFS",
+                                        "GSETTINGS_BACKEND",
+                                        "XMODIFIERS"};
 
 TEST(HelperEnvironment, FetchGetsNothingThatChangesTlsOrLoadsCode) {
   EXPECT_EQ(helperEnvironment(Helper::Fetch, kLaunchersEnvironment), Entries{});
@@ -91,26 +91,8 @@ TEST(HelperEnvironment, AlertGetsTheDisplayLocaleAndDesktopSettings) {
 }
 
 TEST(HelperEnvironment, OpenGetsWhatABrowserLaunchNeedsBesides) {
-  std::initializer_list<const char*> names{"DISPLAY",
-                                           "WAYLAND_DISPLAY",
-                                           "XAUTHORITY",
-                                           "HOME",
-                                           "LANG",
-                                           "LC_ALL",
-                                           "LC_MESSAGES",
-                                           "XDG_RUNTIME_DIR",
-                                           "XDG_CONFIG_HOME",
-                                           "XDG_DATA_DIRS",
-                                           "XDG_CURRENT_DESKTOP",
-                                           "DBUS_SESSION_BUS_ADDRESS",
-                                           "GTK_THEME",
-                                           "GDK_SCALE",
-                                           "GIO_USE_VFS",
-                                           "GSETTINGS_BACKEND",
-                                           "XMODIFIERS",
-                                           "PATH",
-                                           "BROWSER",
-                                           "DESKTOP_SESSION"};
+  std::vector<const char*> names(kDesktop);
+  names.insert(names.end(), {"PATH", "BROWSER", "DESKTOP_SESSION"});
   EXPECT_EQ(helperEnvironment(Helper::Open, kLaunchersEnvironment), only(names));
 }
 
