@@ -158,20 +158,25 @@ TEST_P(UnreadableFile, EndsInTheNoComputerAlert) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, UnreadableFile, testing::Values("missing", "folder"));
 
-// A file address that names no local path is a file that cannot be read.
+// A file address that names no local path is a file that cannot be read;
+// so is one with a query or a fragment, even after the path of a readable
+// file naming a computer ("@" stands for that path).
 class FileUriWithoutAPath : public testing::TestWithParam<const char*> {};
 
 TEST_P(FileUriWithoutAPath, EndsInTheNoComputerAlert) {
   Bundle bundle;
   writeFile(bundle.supportFolder() / "last.rdp", "the connection opened before\n");
-  writeFile(bundle.root() / "work" / "a", computerFile());
-  const std::string uri = std::string("file://") + GetParam();
+  const fs::path file = bundle.root() / "work" / "a";
+  writeFile(file, computerFile());
+  std::string uri = std::string("file://") + GetParam();
+  if (const auto at = uri.find('@'); at != std::string::npos) uri.replace(at, 1, file.string());
   expectNoComputerAlert(bundle, bundle.run({uri}));
   EXPECT_FALSE(fs::exists(bundle.supportFolder() / "last.rdp"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FileUriWithoutAPath,
-                         testing::Values("", "/tmp/a.rdp#part", "/tmp/a%2Fb.rdp", "/tmp/%zz.rdp"),
+                         testing::Values("", "/tmp/a.rdp#part", "/tmp/a%2Fb.rdp", "/tmp/%zz.rdp",
+                                         "@#part", "@?part", "@?a=b#c"),
                          [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST_F(WithDisplay, OpeningTheCopyItselfNeitherRemovesNorCopiesIt) {
