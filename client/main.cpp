@@ -18,6 +18,7 @@
 #include "client/logon_failure.hpp"
 #include "client/posix.hpp"
 #include "client/server_address.hpp"
+#include "client/window_fit.hpp"
 #include "common/client_contract.hpp"
 #include "common/core_files.hpp"
 #include "common/descriptor.hpp"
@@ -34,6 +35,12 @@ constexpr int kNotStarted = kNoClientStatus << 8;  // the wait status of an exit
 constexpr std::size_t kListLimit = 1 << 20;
 // How often the SDL client's connection is looked at while it runs.
 constexpr std::chrono::milliseconds kWatchInterval{200};
+// How often the session window is looked at while it is fitted: in its
+// first seconds often, so that it is set before the session's first picture
+// is drawn at the larger size; then at the pace of the watch.
+constexpr std::chrono::milliseconds kFitInterval{50};
+constexpr int kEagerLooks = 400;
+constexpr int kLooksPerWatch = kWatchInterval / kFitInterval;
 
 void complain(const std::string& text) {
   std::fprintf(stderr, "%s: %s\n", platform::kClientName, text.c_str());
@@ -50,8 +57,9 @@ std::optional<std::string> readSmallFile(const std::string& path) {
 struct Launch {
   std::vector<std::string> argv;
   ChildIo io;
-  std::vector<ServerAddress> watched;  // the SDL client's server, else none
-  bool readsLog = false;               // FreeRDP 2: its logon failures
+  std::vector<ServerAddress> watched;   // the SDL client's server, else none
+  bool readsLog = false;                // FreeRDP 2: its logon failures
+  std::optional<WindowRequest> window;  // the window the client does not keep
 };
 
 // Runs the client and waits for it, watching its connection to the server
@@ -79,8 +87,15 @@ Ending run(const Launch& launch, LogonFailureScan* log) {
   std::optional<Clock::time_point> lastConnected;
   std::optional<ConnectionWatch> watch;
   if (!launch.watched.empty()) watch.emplace(*pid, targetsOf(launch.watched));
+  std::optional<WindowKeeper> keeper;
+  if (launch.window) keeper.emplace(*pid, *launch.window);
+  int looks = 0;
   // A look that fails counts as no connection seen; it never ends the wait.
   const auto look = [&] {
+    const bool paced = !keeper || looks % kLooksPerWatch == 0;
+    ++looks;
+    if (keeper && (looks <= kEagerLooks || paced)) keeper->look();
+    if (!paced) return;
     try {
       if (watch && watch->connected()) lastConnected = Clock::now();
     } catch (const std::exception&) {
@@ -88,7 +103,9 @@ Ending run(const Launch& launch, LogonFailureScan* log) {
   };
   Relay relay;
   if (logRead) relay = {logRead->get(), [log](std::string_view bytes) { log->feed(bytes); }};
-  const auto interval = watch ? std::optional(kWatchInterval) : std::nullopt;
+  std::optional<std::chrono::milliseconds> interval;
+  if (watch) interval = kWatchInterval;
+  if (keeper) interval = kFitInterval;
   const int waitStatus = waitForChild(*pid, interval, look, relay).value_or(kNotStarted);
   if (!lastConnected) return {waitStatus, std::nullopt};
   return {waitStatus,
@@ -109,6 +126,7 @@ std::optional<Launch> launchFor(const Program& program, const std::vector<std::s
     launch.io.inherited = list->get();
     held->push_back(std::move(*list));
     if (program.kind == Kind::FreeRdp3Sdl) launch.watched = serverAddresses(args, readSmallFile);
+    launch.window = windowRequest(args, program.kind);
     return launch;
   }
   FreeRdp2Command command = freeRdp2Command(program.path, args);

@@ -1,0 +1,53 @@
+// The session window's size where the launcher fitted it into the work area
+// ("/smart-sizing:WxH", "/window-position:XxY") and the client does not keep
+// it: xfreerdp3 gives its window the remote desktop's size again whenever
+// the session's graphics are reset (at every start and reconnection), and
+// the SDL2 client makes its window as large as the remote desktop, of a
+// fixed size. The adapter then sets the window as the launcher asked.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "client/freerdp.hpp"
+#include "common/client_window.hpp"
+
+namespace kestrune::client {
+
+struct WindowRequest {
+  platform::WindowSize window;  // "/smart-sizing:WxH"
+  std::optional<int> x;         // "/window-position:XxY"
+  std::optional<int> y;
+  platform::WindowSize remote;  // "/size:WxH"
+};
+
+// What the list asks of the window (the last of each option); nothing
+// without a window size and a remote desktop size, or for a client that
+// keeps the window size itself (FreeRDP 2).
+std::optional<WindowRequest> windowRequest(const std::vector<std::string>& args, Kind kind);
+
+// Whether a window seen at `seen` is to be set as `request` asks. A window
+// seen for the `first` time, at the remote desktop's size or at the size
+// asked for: a new session window, put where it was asked to go. A window
+// seen before: when the client gave it the remote desktop's size again. A
+// size or a place the user chose stays.
+bool needsPlacing(const WindowRequest& request, const platform::WindowSize& seen, bool first);
+
+// Keeps the client's window as `request` asks while the client runs.
+class WindowKeeper {
+ public:
+  WindowKeeper(int clientPid, WindowRequest request);
+  // One look at the window; sets it when needed.
+  void look();
+
+ private:
+  int pid_;
+  WindowRequest request_;
+  platform::ClientWindows display_;
+  std::set<std::uint32_t> known_;  // the windows seen at the last look
+};
+
+}  // namespace kestrune::client
