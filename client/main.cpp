@@ -154,9 +154,16 @@ std::pair<Ending, std::optional<int>> runFreeRdp(const Program& program, const s
   if (!launch) return {Ending{kNotStarted, std::nullopt}, kNoClientStatus};
   LogonFailureScan log;
   // For the client alone: the exit hook runs without them.
-  std::vector<std::string> given;
+  std::vector<std::pair<std::string, std::string>> variables;
   for (const auto& name : windowClassVariables(program.kind)) {
-    if (std::getenv(name.c_str()) == nullptr && ::setenv(name.c_str(), kWindowClass, 0) == 0) {
+    variables.emplace_back(name, kWindowClass);
+  }
+  if (launch->window) {
+    for (const auto& variable : windowFitVariables(program.kind)) variables.push_back(variable);
+  }
+  std::vector<std::string> given;
+  for (const auto& [name, value] : variables) {
+    if (std::getenv(name.c_str()) == nullptr && ::setenv(name.c_str(), value.c_str(), 0) == 0) {
       given.push_back(name);
     }
   }

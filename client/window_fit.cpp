@@ -57,6 +57,11 @@ bool needsPlacing(const WindowRequest& request, const platform::WindowSize& seen
   return same(seen, request.remote) && !same(seen, request.window);
 }
 
+std::vector<std::pair<std::string, std::string>> windowFitVariables(Kind kind) {
+  if (kind != Kind::FreeRdp3Sdl) return {};
+  return {{"SDL_FRAMEBUFFER_ACCELERATION", "0"}};
+}
+
 WindowKeeper::WindowKeeper(int clientPid, WindowRequest request)
     : pid_(clientPid), request_(request) {}
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/freerdp.hpp"
@@ -35,6 +36,14 @@ std::optional<WindowRequest> windowRequest(const std::vector<std::string>& args,
 // seen before: when the client gave it the remote desktop's size again. A
 // size or a place the user chose stays.
 bool needsPlacing(const WindowRequest& request, const platform::WindowSize& seen, bool first);
+
+// The environment a `kind` client is given when its window is kept: the
+// SDL2 client's framebuffer drawn by SDL itself. Through a renderer (SDL's
+// default) SDL replaces the client's first window with a new one when it
+// first draws, and a wake-up that SDL then sends to the window that went
+// ends the client with BadWindow, which the adapter's resize of that window
+// makes likely; without the renderer the first window stays.
+std::vector<std::pair<std::string, std::string>> windowFitVariables(Kind kind);
 
 // Keeps the client's window as `request` asks while the client runs.
 class WindowKeeper {

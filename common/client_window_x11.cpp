@@ -8,16 +8,10 @@
 #include <vector>
 
 #include "common/client_window.hpp"
+#include "common/x11_properties.hpp"
 
 namespace kestrune::platform {
 namespace {
-
-template <typename Reply>
-using Owned = std::unique_ptr<Reply, decltype(&std::free)>;
-template <typename Reply>
-Owned<Reply> own(Reply* reply) {
-  return Owned<Reply>(reply, &std::free);
-}
 
 // WM_SIZE_HINTS: flags, then x, y, width, height, minimum, maximum, ...,
 // the window's gravity last; 18 32-bit items.
@@ -40,20 +34,9 @@ struct ClientWindows::Connection {
     if (x != nullptr) xcb_disconnect(x);
   }
 
-  xcb_atom_t atom(const char* name) {
-    const auto reply = own(xcb_intern_atom_reply(
-        x, xcb_intern_atom(x, 0, std::char_traits<char>::length(name), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-  }
-
   std::vector<std::uint32_t> items(xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
                                    std::uint32_t most) {
-    const auto reply = own(xcb_get_property_reply(
-        x, xcb_get_property(x, 0, window, property, type, 0, most), nullptr));
-    if (!reply || reply->format != 32 || reply->type != type) return {};
-    const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
-    const int count = xcb_get_property_value_length(reply.get()) / 4;
-    return std::vector<std::uint32_t>(data, data + std::max(count, 0));
+    return platform::items(x, window, property, type, most);
   }
 
   bool viewable(xcb_window_t window) {
@@ -85,8 +68,8 @@ ClientWindows::ClientWindows() : connection_(std::make_unique<Connection>()) {
   xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(x));
   for (int i = 0; screens.rem > 0 && i < number; ++i) xcb_screen_next(&screens);
   if (screens.rem > 0) connection_->root = screens.data->root;
-  connection_->clientList = connection_->atom("_NET_CLIENT_LIST");
-  connection_->pid = connection_->atom("_NET_WM_PID");
+  connection_->clientList = atomNamed(x, "_NET_CLIENT_LIST");
+  connection_->pid = atomNamed(x, "_NET_WM_PID");
 }
 
 ClientWindows::~ClientWindows() = default;

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "common/x11_properties.hpp"
 #include "platform/screen.hpp"
 
 namespace kestrune::platform {
@@ -29,14 +30,6 @@ struct ConnectionDeleter {
   void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
 };
 using Connection = std::unique_ptr<xcb_connection_t, ConnectionDeleter>;
-
-// A reply of the server, freed with the C library's free.
-template <typename Reply>
-using Owned = std::unique_ptr<Reply, decltype(&std::free)>;
-template <typename Reply>
-Owned<Reply> own(Reply* reply) {
-  return Owned<Reply>(reply, &std::free);
-}
 
 Connection connect(int* screenNumber) {
   Connection connection(xcb_connect(nullptr, screenNumber));
@@ -121,23 +114,13 @@ std::optional<Frame> mainMonitor(xcb_connection_t* connection, const xcb_screen_
   return frameOf(0, 0, screen.width_in_pixels, screen.height_in_pixels);
 }
 
-xcb_atom_t atomNamed(xcb_connection_t* connection, const std::string& name) {
-  const auto reply = own(xcb_intern_atom_reply(
-      connection, xcb_intern_atom(connection, 0, name.size(), name.c_str()), nullptr));
-  return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
+// Enough for the work areas of 32 desktops or of 64 monitors, and for the
+// hints a window manager supports.
+constexpr std::uint32_t kMostItems = 256;
 
-// The 32-bit items of a window's property of `type`; empty when it has none.
 std::vector<std::uint32_t> items(xcb_connection_t* connection, xcb_window_t window,
                                  xcb_atom_t property, xcb_atom_t type) {
-  // Enough for the work areas of 32 desktops or of 64 monitors.
-  constexpr std::uint32_t kMostItems = 256;
-  const auto reply = own(xcb_get_property_reply(
-      connection, xcb_get_property(connection, 0, window, property, type, 0, kMostItems), nullptr));
-  if (!reply || reply->format != 32 || reply->type != type) return {};
-  const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
-  const int count = xcb_get_property_value_length(reply.get()) / 4;
-  return std::vector<std::uint32_t>(data, data + std::max(count, 0));
+  return platform::items(connection, window, property, type, kMostItems);
 }
 
 std::optional<Frame> intersection(const Frame& a, const Frame& b) {
