@@ -35,12 +35,9 @@ constexpr int kNotStarted = kNoClientStatus << 8;  // the wait status of an exit
 constexpr std::size_t kListLimit = 1 << 20;
 // How often the SDL client's connection is looked at while it runs.
 constexpr std::chrono::milliseconds kWatchInterval{200};
-// How often the session window is looked at while it is fitted: in its
-// first seconds often, so that it is set before the session's first picture
-// is drawn at the larger size; then at the pace of the watch.
+// How often a fitted session window is looked at while it is coming
+// (WindowKeeper::eager); then at the watch's pace, or the keeper's own.
 constexpr std::chrono::milliseconds kFitInterval{50};
-constexpr int kEagerLooks = 400;
-constexpr int kLooksPerWatch = kWatchInterval / kFitInterval;
 
 void complain(const std::string& text) {
   std::fprintf(stderr, "%s: %s\n", platform::kClientName, text.c_str());
@@ -89,13 +86,20 @@ Ending run(const Launch& launch, LogonFailureScan* log) {
   if (!launch.watched.empty()) watch.emplace(*pid, targetsOf(launch.watched));
   std::optional<WindowKeeper> keeper;
   if (launch.window) keeper.emplace(*pid, *launch.window);
-  int looks = 0;
+  std::optional<std::chrono::milliseconds> interval;
+  if (watch) interval = kWatchInterval;
+  if (keeper) interval = kFitInterval;
+  Clock::time_point nextWatch;
   // A look that fails counts as no connection seen; it never ends the wait.
   const auto look = [&] {
-    const bool paced = !keeper || looks % kLooksPerWatch == 0;
-    ++looks;
-    if (keeper && (looks <= kEagerLooks || paced)) keeper->look();
-    if (!paced) return;
+    if (keeper) {
+      keeper->look();
+      const std::chrono::milliseconds calm = watch ? kWatchInterval : WindowKeeper::kCalmInterval;
+      interval = keeper->eager() ? kFitInterval : calm;
+    }
+    const auto now = Clock::now();
+    if (now < nextWatch) return;
+    nextWatch = now + kWatchInterval - kFitInterval / 2;
     try {
       if (watch && watch->connected()) lastConnected = Clock::now();
     } catch (const std::exception&) {
@@ -103,9 +107,6 @@ Ending run(const Launch& launch, LogonFailureScan* log) {
   };
   Relay relay;
   if (logRead) relay = {logRead->get(), [log](std::string_view bytes) { log->feed(bytes); }};
-  std::optional<std::chrono::milliseconds> interval;
-  if (watch) interval = kWatchInterval;
-  if (keeper) interval = kFitInterval;
   const int waitStatus = waitForChild(*pid, interval, look, relay).value_or(kNotStarted);
   if (!lastConnected) return {waitStatus, std::nullopt};
   return {waitStatus,

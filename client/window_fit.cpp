@@ -1,5 +1,6 @@
 #include "client/window_fit.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <set>
 #include <string_view>
@@ -63,10 +64,17 @@ std::vector<std::pair<std::string, std::string>> windowFitVariables(Kind kind) {
 }
 
 WindowKeeper::WindowKeeper(int clientPid, WindowRequest request)
-    : pid_(clientPid), request_(request) {}
+    : pid_(clientPid), request_(request), eagerUntil_(Clock::now() + kEagerTime) {}
+
+bool WindowKeeper::eager() const {
+  return display_.connected() && Clock::now() < eagerUntil_;
+}
 
 void WindowKeeper::look() {
   if (!display_.connected()) return;
+  const auto now = Clock::now();
+  if (now >= eagerUntil_ && now - lastLook_ < kCalmInterval) return;
+  lastLook_ = now;
   // Every window of the client: the SDL client replaces its first one with
   // one of the same size where the first one's client area was, which puts
   // the new one's frame lower by the frame's height.
@@ -76,6 +84,7 @@ void WindowKeeper::look() {
     const auto seen = display_.sizeOf(window);
     if (seen && needsPlacing(request_, *seen, !known_.contains(window))) {
       display_.place(window, request_.window, request_.x, request_.y);
+      eagerUntil_ = std::min(eagerUntil_, now + kSettleTime);
     }
   }
   known_ = std::move(seenNow);

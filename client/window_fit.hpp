@@ -6,6 +6,7 @@
 // fixed size. The adapter then sets the window as the launcher asked.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -45,16 +46,30 @@ bool needsPlacing(const WindowRequest& request, const platform::WindowSize& seen
 // makes likely; without the renderer the first window stays.
 std::vector<std::pair<std::string, std::string>> windowFitVariables(Kind kind);
 
-// Keeps the client's window as `request` asks while the client runs.
+// Keeps the client's window as `request` asks while the client runs. It
+// looks at every call while the session's window is coming (until
+// kSettleTime after it first set one, kEagerTime at most), so that the
+// window is set before the first picture is drawn at the larger size; then
+// once every kCalmInterval, for the client's own resizes at reconnections.
 class WindowKeeper {
  public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::seconds kEagerTime{20};
+  static constexpr std::chrono::seconds kSettleTime{2};
+  static constexpr std::chrono::seconds kCalmInterval{1};
+
   WindowKeeper(int clientPid, WindowRequest request);
-  // One look at the window; sets it when needed.
+  // One look at the window when one is due; sets it when needed.
   void look();
+  // Whether the window is still coming (looks at every call); never
+  // without an X display.
+  bool eager() const;
 
  private:
   int pid_;
   WindowRequest request_;
+  Clock::time_point eagerUntil_;
+  Clock::time_point lastLook_;
   platform::ClientWindows display_;
   std::set<std::uint32_t> known_;  // the windows seen at the last look
 };

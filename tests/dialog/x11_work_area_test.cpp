@@ -80,18 +80,20 @@ std::string skipReason() {
   return "";
 }
 
-// Waits until the window manager owns the screen (it sets _NET_SUPPORTING_WM_CHECK).
+// Waits until the window manager manages the screen: it publishes the work
+// area once it does (its _NET_SUPPORTING_WM_CHECK comes earlier, before it
+// takes the windows that map).
 bool managed(Display* display) {
-  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+  const Atom workArea = XInternAtom(display, "_NET_WORKAREA", False);
   for (int i = 0; i < 150; ++i) {
     Atom type;
     int format;
     unsigned long count, after;
     unsigned char* data = nullptr;
     const bool set =
-        XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW,
+        XGetWindowProperty(display, DefaultRootWindow(display), workArea, 0, 4, False, XA_CARDINAL,
                            &type, &format, &count, &after, &data) == Success &&
-        count == 1;
+        count == 4;
     if (data != nullptr) XFree(data);
     if (set) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
