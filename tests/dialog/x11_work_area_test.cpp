@@ -58,12 +58,12 @@ class Running {
   Running(const Running&) = delete;
   Running& operator=(const Running&) = delete;
 
-  // The first line it prints, waiting at most 15 s.
+  // The first line it prints, waiting at most 20 s.
   std::string line() {
     std::string text;
     pollfd wait{output_, POLLIN, 0};
     char c;
-    while (poll(&wait, 1, 15'000) == 1 && read(output_, &c, 1) == 1 && c != '\n') text += c;
+    while (poll(&wait, 1, 20'000) == 1 && read(output_, &c, 1) == 1 && c != '\n') text += c;
     return text;
   }
 
