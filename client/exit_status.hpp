@@ -21,27 +21,43 @@ inline constexpr int kEndedHereStatus = 11;
 inline constexpr int kSdlConnectionFailed = 131;
 
 // How close to the client's end its connection to the server must still
-// have been up for the end to count as made on this side. A lost connection
-// is noticed and retried for many seconds (about 240 s with the launcher's
-// fifteen reconnect attempts) before the client gives up; a closed window
-// ends the client about 0.1 s after the close, while the connection is up.
+// have been up for the end to count as made on this side: a closed window
+// ends the client about 0.1 s after it closes its connection. That alone
+// does not tell a lost connection: a client may give up reconnecting within
+// a second (FreeRDP 3.15 with one attempt), so who closed the connection
+// counts first.
 inline constexpr std::chrono::milliseconds kEndedHereWithin{1500};
 
 // How the client's run ended, as the adapter saw it.
 struct Ending {
+  Ending(int waitStatus, std::optional<std::chrono::milliseconds> sinceConnected,
+         bool closedHere = false)
+      : waitStatus(waitStatus), sinceConnected(sinceConnected), closedHere(closedHere) {}
+
   int waitStatus;
   // The time from the last moment the client was seen holding an
   // established connection to its end; nothing when it was never seen so.
   std::optional<std::chrono::milliseconds> sinceConnected;
+  // Whether the client closed its last connection itself (a closed window,
+  // an end asked for), not the server or the network.
+  bool closedHere = false;
+  // Whether a session was established before the end; nothing when the
+  // connection was not watched.
+  std::optional<bool> established;
+  // Whether the client's log said that the server's certificate is not the
+  // one it presented before.
+  bool certificateChanged = false;
 };
 
 // Whether a signal is a crash (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT).
 bool isCrashSignal(int signal);
 
 // The status for the hook, or nothing when no report is to run:
-// - an exit status as the client gave it, except the SDL client's 131 while
-//   its connection was up at its end (window closed, asked to end), which
-//   is kEndedHereStatus;
+// - an exit status as the client gave it, except the SDL client's 131 when
+//   it closed its connection itself right before its end (window closed,
+//   asked to end), which is kEndedHereStatus, and a failure after the
+//   client refused a changed certificate, which is
+//   platform::kCertificateRefusedStatus;
 // - a crash signal N: -N, which the report shows with the code text (128+N
 //   would collide with FreeRDP's own statuses: 134 is a logon failure, 135 a
 //   locked account, 139 a connection failure);
