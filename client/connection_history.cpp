@@ -31,7 +31,6 @@ Ending ConnectionHistory::ending(int waitStatus, Clock::time_point end) const {
   if (lastUp_) {
     ending.sinceConnected = std::chrono::duration_cast<std::chrono::milliseconds>(end - *lastUp_);
   }
-  ending.closedHere = lastEnd_ == Look::EndedHere && !upSince_;
   ending.established = established_ || reconnectingAt(end);
   return ending;
 }

@@ -21,9 +21,10 @@ std::optional<int> hookStatus(Kind kind, const Ending& ending) {
   }
   if (!WIFEXITED(waitStatus)) return std::nullopt;
   const int status = WEXITSTATUS(waitStatus);
-  if (status != 0 && ending.certificateChanged) return platform::kCertificateRefusedStatus;
-  const bool endedHere =
-      ending.closedHere && ending.sinceConnected && *ending.sinceConnected <= kEndedHereWithin;
+  if (status != 0 && ending.certificateRefused) return platform::kCertificateRefusedStatus;
+  const bool endedHere = ending.cancelled
+                             ? *ending.cancelled
+                             : ending.sinceConnected && *ending.sinceConnected <= kEndedHereWithin;
   if (kind == Kind::FreeRdp3Sdl && status == kSdlConnectionFailed && endedHere) {
     return kEndedHereStatus;
   }

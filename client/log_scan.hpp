@@ -9,10 +9,11 @@
 
 namespace kestrune::client {
 
-// What FreeRDP 2 and 3 log when a server presents another certificate than
-// the one stored for it.
-inline constexpr std::string_view kCertificateChangedText =
-    "REMOTE HOST IDENTIFICATION HAS CHANGED";
+// What FreeRDP (2.11, 3.15, 3.30) logs when it refuses the server's
+// certificate: with the adapter's policy, only one other than the one the
+// server presented before. (The warnings before it are no guide: 3.30 warns
+// of a changed certificate for a new one, and of a new one for a changed.)
+inline constexpr std::string_view kCertificateRefusedText = "certificate not trusted, aborting";
 
 // Whether a log read in pieces of any size holds a text; it keeps only the
 // bytes at the end of a piece that may begin the text.
@@ -29,12 +30,12 @@ class TextScan {
 };
 
 struct ClientLog {
-  LogonFailureScan logonFailure;  // FreeRDP 2's names for a refused logon
-  TextScan certificateChanged{kCertificateChangedText};
+  LogonFailureScan logonFailure;  // the errors FreeRDP set
+  TextScan certificateRefused{kCertificateRefusedText};
 
   void feed(std::string_view bytes) {
     logonFailure.feed(bytes);
-    certificateChanged.feed(bytes);
+    certificateRefused.feed(bytes);
   }
 };
 

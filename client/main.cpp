@@ -96,7 +96,10 @@ Ending run(const Launch& launch, ClientLog* log) {
   look();
   Ending ending = history.ending(waitStatus, Clock::now());
   if (!watch) ending.established.reset();
-  ending.certificateChanged = log->certificateChanged.found();
+  ending.certificateRefused = log->certificateRefused.found();
+  if (const std::string& error = log->logonFailure.lastError(); !error.empty()) {
+    ending.cancelled = error == kCancelledName;
+  }
   return ending;
 }
 
@@ -154,6 +157,12 @@ std::pair<Ending, std::optional<int>> runFreeRdp(const Program& program, const s
   auto status = hookStatus(program.kind, ending);
   if (status && program.kind == Kind::FreeRdp2X11) {
     status = freeRdp2Status(*status, log.logonFailure);
+  }
+  // What the report is told, for whoever reads the session's log.
+  if (status && ending.established) {
+    complain("the report runs with status " + std::to_string(*status) +
+             (*ending.established ? ", after an established session"
+                                  : ", no session having been established"));
   }
   return {ending, status};
 }

@@ -640,91 +640,138 @@ TEST(AdapterExitStatus, CrashesAreReportedOtherSignalsAreNot) {
 }
 
 // The SDL client says "connection failed" (131) when its window is closed;
-// only what became of its connection tells that from a lost one: it closed
-// the connection itself right before its end.
-TEST(AdapterExitStatus, SdlConnectionFailedRightAfterItClosedItsConnectionEndedHere) {
+// its log tells that from a lost connection (FreeRDP's "cancelled" for a
+// session ended here, another error for a lost one); without a word from it,
+// that its connection was up right before its end.
+TEST(AdapterExitStatus, SdlConnectionFailedEndedHereAsItsLogOrItsConnectionSays) {
   using std::chrono::milliseconds;
   struct Row {
     Kind kind;
     int status;
     std::optional<milliseconds> sinceConnected;
-    bool closedHere;
+    std::optional<bool> cancelled;
     int hook;
   };
+  const std::optional<bool> unsaid;
   const Row rows[] = {
       {Kind::FreeRdp3Sdl, 131, milliseconds(0), true, kEndedHereStatus},
       {Kind::FreeRdp3Sdl, 131, milliseconds(300), true, kEndedHereStatus},
-      {Kind::FreeRdp3Sdl, 131, kEndedHereWithin, true, kEndedHereStatus},
-      // the server or the network ended it, however soon the client gave up
-      // (FreeRDP 3.15 with one reconnect: within the second)
+      // cancelled while reconnecting: the user closed the window
+      {Kind::FreeRdp3Sdl, 131, milliseconds(9000), true, kEndedHereStatus},
+      // lost, however soon the client gave up (FreeRDP 3.15 with one
+      // reconnect: within the second)
       {Kind::FreeRdp3Sdl, 131, milliseconds(0), false, 131},
       {Kind::FreeRdp3Sdl, 131, milliseconds(200), false, 131},
-      // closed here long before the end: a network that went silent, which
-      // the client gave up on and then tried again
-      {Kind::FreeRdp3Sdl, 131, kEndedHereWithin + milliseconds(1), true, 131},
-      {Kind::FreeRdp3Sdl, 131, milliseconds(240000), true, 131},
       {Kind::FreeRdp3Sdl, 131, std::nullopt, false, 131},
+      // no word from the log: the time from the connection's end
+      {Kind::FreeRdp3Sdl, 131, milliseconds(0), unsaid, kEndedHereStatus},
+      {Kind::FreeRdp3Sdl, 131, kEndedHereWithin, unsaid, kEndedHereStatus},
+      {Kind::FreeRdp3Sdl, 131, kEndedHereWithin + milliseconds(1), unsaid, 131},
+      {Kind::FreeRdp3Sdl, 131, milliseconds(240000), unsaid, 131},
+      {Kind::FreeRdp3Sdl, 131, std::nullopt, unsaid, 131},
       // other statuses keep their meaning
       {Kind::FreeRdp3Sdl, 134, milliseconds(0), true, 134},
-      {Kind::FreeRdp3Sdl, 135, milliseconds(0), true, 135},
+      {Kind::FreeRdp3Sdl, 135, milliseconds(0), unsaid, 135},
       {Kind::FreeRdp3Sdl, 141, milliseconds(0), true, 141},
       {Kind::FreeRdp3Sdl, 1, milliseconds(0), true, 1},
       // the other clients' 131 is a failure
       {Kind::FreeRdp3X11, 131, milliseconds(0), true, 131},
-      {Kind::FreeRdp2X11, 131, milliseconds(0), true, 131},
+      {Kind::FreeRdp2X11, 131, milliseconds(0), unsaid, 131},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(std::to_string(row.status) + (row.closedHere ? " closed here" : " lost"));
-    EXPECT_EQ(hookStatus(row.kind, {W_EXITCODE(row.status, 0), row.sinceConnected, row.closedHere}),
+    SCOPED_TRACE(std::to_string(row.status) +
+                 (row.cancelled ? (*row.cancelled ? " cancelled" : " lost") : " unsaid"));
+    EXPECT_EQ(hookStatus(row.kind, {W_EXITCODE(row.status, 0), row.sinceConnected, row.cancelled}),
               row.hook);
   }
 }
 
+// FreeRDP's own word on how the connection ended: the last error it set, by
+// its name and number as it logs them.
+TEST(AdapterLog, KeepsTheLastErrorFreeRdpSet) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> pieces;
+    std::string last;
+  };
+  const std::string cancelled =
+      "[13:17:05:979] [2330:091a] [ERROR][com.freerdp.core] - [freerdp_abort_connect_context]: "
+      "ERRCONNECT_CONNECT_CANCELLED [0x0002000B]\n";
+  const std::string lost =
+      "[13:15:38:139] [15846:3dfa] [ERROR][com.freerdp.core] - [transport_read_layer]: "
+      "ERRCONNECT_CONNECT_TRANSPORT_FAILED [0x0002000D]\n";
+  const std::string noNumber = "x ERRCONNECT_CONNECT_FAILED\n";
+  const Row rows[] = {
+      {"a closed window", {cancelled}, "ERRCONNECT_CONNECT_CANCELLED"},
+      {"a lost connection", {lost}, "ERRCONNECT_CONNECT_TRANSPORT_FAILED"},
+      {"lost, then the window closed", {lost, cancelled}, "ERRCONNECT_CONNECT_CANCELLED"},
+      {"cut after the name",
+       {lost.substr(0, 115), lost.substr(115)},
+       "ERRCONNECT_CONNECT_TRANSPORT_FAILED"},
+      {"cut inside the number's mark",
+       {cancelled.substr(0, 118), cancelled.substr(118)},
+       "ERRCONNECT_CONNECT_CANCELLED"},
+      {"a name without a number", {cancelled, noNumber}, "ERRCONNECT_CONNECT_CANCELLED"},
+      {"nothing", {"[WARN] SDL2 client does not support clipboard!\n"}, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    LogonFailureScan scan;
+    for (const auto& piece : row.pieces) scan.feed(piece);
+    EXPECT_EQ(scan.lastError(), row.last);
+  }
+  LogonFailureScan bytewise;
+  for (const char c : lost + cancelled) bytewise.feed(std::string_view(&c, 1));
+  EXPECT_EQ(bytewise.lastError(), kCancelledName);
+}
+
 // After the client refused a changed certificate (each FreeRDP says so in
 // its log), its failure is the report's "cannot verify", whichever status
-// the client chose for it (xfreerdp3 143, FreeRDP 2 147, the SDL client 131).
+// the client chose for it (FreeRDP 3 143, FreeRDP 2 147).
 TEST(AdapterExitStatus, AFailureAfterARefusedCertificateIsTheCertificatesStatus) {
   for (const Kind kind : {Kind::FreeRdp3X11, Kind::FreeRdp3Sdl, Kind::FreeRdp2X11}) {
     for (const int status : {131, 143, 147, 1}) {
       SCOPED_TRACE(status);
       Ending ending{W_EXITCODE(status, 0), std::nullopt};
-      ending.certificateChanged = true;
+      ending.certificateRefused = true;
       EXPECT_EQ(hookStatus(kind, ending), platform::kCertificateRefusedStatus);
-      ending.certificateChanged = false;
+      ending.certificateRefused = false;
       EXPECT_EQ(hookStatus(kind, ending), status);
     }
     Ending clean{W_EXITCODE(0, 0), std::nullopt};
-    clean.certificateChanged = true;
+    clean.certificateRefused = true;
     EXPECT_EQ(hookStatus(kind, clean), 0);
     Ending crashed{W_EXITCODE(0, SIGSEGV), std::nullopt};
-    crashed.certificateChanged = true;
+    crashed.certificateRefused = true;
     EXPECT_EQ(hookStatus(kind, crashed), -SIGSEGV);
   }
 }
 
-TEST(AdapterLog, FindsTheChangedCertificateInPiecesOfAnySize) {
+TEST(AdapterLog, FindsTheRefusedCertificateInPiecesOfAnySize) {
   const std::string line =
-      "[12:00:01:123] [1:2] [ERROR][com.freerdp.crypto] - [tls_print_certificate_error]: "
-      "@    WARNING: REMOTE HOST IDENTIFICATION HAS CHANGED!     @\n";
-  for (const std::size_t cut : {std::size_t{0}, std::size_t{90}, std::size_t{100}, line.size()}) {
+      "[13:15:33:656] [15846:3dfa] [ERROR][com.freerdp.crypto] - [tls_do_handshake]: "
+      "certificate not trusted, aborting.\n";
+  for (const std::size_t cut : {std::size_t{0}, std::size_t{85}, std::size_t{100}, line.size()}) {
     SCOPED_TRACE(cut);
     ClientLog log;
     log.feed(line.substr(0, cut));
     log.feed(line.substr(cut));
-    EXPECT_TRUE(log.certificateChanged.found());
+    EXPECT_TRUE(log.certificateRefused.found());
   }
   ClientLog bytewise;
   for (const char c : line) bytewise.feed(std::string_view(&c, 1));
-  EXPECT_TRUE(bytewise.certificateChanged.found());
+  EXPECT_TRUE(bytewise.certificateRefused.found());
   ClientLog other;
-  other.feed("@           WARNING: CERTIFICATE NAME MISMATCH!           @\n");
-  other.feed("REMOTE HOST IDENTIFICATION HAS CHANGE");
+  // what 3.30 warns of when it trusts a new certificate on first use
+  other.feed("@    WARNING: REMOTE HOST IDENTIFICATION HAS CHANGED!     @\n");
+  other.feed("Host key verification failed.\n");
+  other.feed("certificate not trusted, abort");
   other.feed("\n");
-  EXPECT_FALSE(other.certificateChanged.found());
+  EXPECT_FALSE(other.certificateRefused.found());
   ClientLog long_;
   long_.feed(std::string(1 << 20, '@'));
-  long_.feed(std::string(kCertificateChangedText));
-  EXPECT_TRUE(long_.certificateChanged.found());
+  long_.feed(std::string(kCertificateRefusedText));
+  EXPECT_TRUE(long_.certificateRefused.found());
 }
 
 // Look by look, what the adapter makes of the client's connection: who
@@ -741,55 +788,47 @@ TEST(AdapterConnectionHistory, TellsAClosedWindowFromALostSessionFromNoSession) 
     const char* name;
     std::vector<Step> steps;
     int endMs;
-    bool closedHere;
     std::optional<int> lastUpMs;
     bool established;
   };
   const std::vector<Row> rows = {
-      {"never connected", {{0, Look::Down}, {200, Look::Down}}, 300, false, std::nullopt, false},
+      {"never connected", {{0, Look::Down}, {200, Look::Down}}, 300, std::nullopt, false},
       {"window closed after a session",
        {{0, Look::Up}, {5000, Look::Up}, {5100, Look::EndedHere}},
        5150,
-       true,
        5000,
        true},
       {"window closed, seen only after the end",
        {{0, Look::Up}, {5000, Look::Up}, {5150, Look::EndedHere}},
        5150,
-       true,
        5000,
        true},
       {"server gone, one reconnect given up at once (3.15)",
        {{0, Look::Up}, {5000, Look::Up}, {5200, Look::EndedThere}, {5400, Look::Down}},
        5450,
-       false,
        5000,
        true},
       {"server gone, reconnects retried (3.30)",
        {{0, Look::Up}, {5000, Look::Up}, {5200, Look::EndedThere}, {9000, Look::Down}},
        20000,
-       false,
        5000,
        true},
       {"lost within a second, then retried",
        {{0, Look::Up}, {800, Look::Up}, {1000, Look::EndedThere}, {3000, Look::Down}},
        4000,
-       false,
        800,
        true},
       {"lost within a second, given up at once: no session seen",
        {{0, Look::Up}, {800, Look::Up}, {1000, Look::EndedThere}},
        1100,
-       false,
        800,
        false},
       {"refused in the connection sequence",
        {{0, Look::Up}, {200, Look::Up}, {400, Look::EndedThere}},
        420,
-       false,
        200,
        false},
-      {"certificate refused here", {{0, Look::Up}, {200, Look::EndedHere}}, 250, true, 0, false},
+      {"certificate refused here", {{0, Look::Up}, {200, Look::EndedHere}}, 250, 0, false},
       {"lost, then reconnected, then the window closed",
        {{0, Look::Up},
         {1000, Look::EndedThere},
@@ -798,10 +837,9 @@ TEST(AdapterConnectionHistory, TellsAClosedWindowFromALostSessionFromNoSession) 
         {7000, Look::Up},
         {7100, Look::EndedHere}},
        7150,
-       true,
        7000,
        true},
-      {"still up at the end", {{0, Look::Up}, {4000, Look::Up}}, 4100, false, 4000, true},
+      {"still up at the end", {{0, Look::Up}, {4000, Look::Up}}, 4100, 4000, true},
   };
   const Clock::time_point origin{};
   for (const Row& row : rows) {
@@ -809,7 +847,6 @@ TEST(AdapterConnectionHistory, TellsAClosedWindowFromALostSessionFromNoSession) 
     ConnectionHistory history;
     for (const Step& step : row.steps) history.record(step.look, origin + milliseconds(step.atMs));
     const Ending ending = history.ending(0, origin + milliseconds(row.endMs));
-    EXPECT_EQ(ending.closedHere, row.closedHere);
     ASSERT_EQ(ending.sinceConnected.has_value(), row.lastUpMs.has_value());
     if (row.lastUpMs) {
       EXPECT_EQ(*ending.sinceConnected, milliseconds(row.endMs - *row.lastUpMs));
