@@ -106,10 +106,17 @@ start_shadow_server() {
 }
 
 # What a real session needs on this machine, named as install-deps --session
-# installs it; prints what is missing.
+# installs it; prints what is missing. The client is $1 (a name on PATH or a
+# path); without it, any FreeRDP client the launcher takes (FreeRDP 3's or
+# FreeRDP 2's, whichever the release ships).
 missing_session_tools() {
-  local tool missing=()
-  for tool in xfreerdp "$(shadow_program)" Xvfb xdotool openssl iconv; do
+  local tool missing=() client=${1:-}
+  if [ -z "$client" ]; then
+    for client in xfreerdp3 sdl-freerdp3 xfreerdp; do
+      command -v "$client" > /dev/null && break
+    done
+  fi
+  for tool in "$client" "$(shadow_program)" Xvfb xdotool openssl iconv; do
     command -v "$tool" > /dev/null || missing+=("$tool")
   done
   echo "${missing[*]}"

@@ -171,7 +171,7 @@ TEST_P(FileUriWithoutAPath, EndsInTheNoComputerAlert) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FileUriWithoutAPath,
-                         testing::Values("", "/tmp/a.rdp#part", "/tmp/a%2Fb.rdp", "/tmp/%zz.rdp"),
+                         testing::Values("", "/tmp/a%2Fb.rdp", "/tmp/%zz.rdp", "/tmp/%zz.rdp#part"),
                          [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST_F(WithDisplay, OpeningTheCopyItselfNeitherRemovesNorCopiesIt) {
@@ -190,16 +190,24 @@ TEST_F(WithDisplay, OpeningTheCopyItselfNeitherRemovesNorCopiesIt) {
   EXPECT_EQ(handoverArgs(record.handover), expectedArgs(transferIn(bundle.downloads())));
 }
 
-TEST_F(WithDisplay, AFileUriNamesTheLocalFile) {
+// The file a file address names, with or without a query or a fragment
+// after its path (neither is part of the path, on every GLib).
+using FileUriOfALocalFile = WithDisplayP<const char*>;
+
+TEST_P(FileUriOfALocalFile, NamesTheFile) {
   Bundle bundle;
   const fs::path opened = bundle.root() / "my work" / "远程.rdp";
   writeFile(opened, computerFile("from-uri.example"));
   const std::string uri =
-      "file://" + (bundle.root() / "my%20work" / "%E8%BF%9C%E7%A8%8B.rdp").string();
+      "file://" + (bundle.root() / "my%20work" / "%E8%BF%9C%E7%A8%8B.rdp").string() + GetParam();
   const ClientRecord record = openAndRecord(bundle, {uri});
   EXPECT_EQ(readFile(bundle.supportFolder() / "last.rdp"), computerFile("from-uri.example"));
   EXPECT_EQ(handoverArgs(record.handover).front(), "/v:from-uri.example:3389");
 }
+
+INSTANTIATE_TEST_SUITE_P(Suffixes, FileUriOfALocalFile,
+                         testing::Values("", "#part", "?part", "?a=b#c", "#"),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST_F(WithDisplay, ARelativePathIsTakenFromTheWorkingFolder) {
   Bundle bundle;
