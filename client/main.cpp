@@ -160,7 +160,8 @@ std::pair<Ending, std::optional<int>> runFreeRdp(const Program& program, const s
   }
   // What the report is told, for whoever reads the session's log.
   if (status && ending.established) {
-    complain("the report runs with status " + std::to_string(*status) +
+    complain(program.path + " ended with " + std::to_string(ownStatus(ending.waitStatus)) +
+             "; the report runs with status " + std::to_string(*status) +
              (*ending.established ? ", after an established session"
                                   : ", no session having been established"));
   }
