@@ -107,6 +107,7 @@ Ending run(const Launch& launch, ClientLog* log) {
 std::optional<Launch> launchFor(const Program& program, const std::vector<std::string>& args,
                                 std::vector<platform::Descriptor>* held) {
   Launch launch;
+  launch.watched = serverAddresses(args, readSmallFile);
   if (program.kind != Kind::FreeRdp2X11) {
     auto list = platform::pipeHolding(platform::handoverText(args));
     if (!list) {
@@ -116,12 +117,10 @@ std::optional<Launch> launchFor(const Program& program, const std::vector<std::s
     launch.argv = freeRdp3Argv(program.path, list->get());
     launch.io.inherited = list->get();
     held->push_back(std::move(*list));
-    launch.watched = serverAddresses(args, readSmallFile);
     return launch;
   }
   FreeRdp2Command command = freeRdp2Command(program.path, args);
   launch.argv = std::move(command.argv);
-  launch.watched = serverAddresses(args, readSmallFile);
   if (command.input) {
     auto pipe = platform::pipeHolding(*command.input);
     if (!pipe) {
