@@ -38,7 +38,7 @@ constexpr std::size_t kListLimit = 1 << 20;
 constexpr std::chrono::milliseconds kWatchInterval{200};
 
 void complain(const std::string& text) {
-  std::fprintf(stderr, "%s: %s\n", platform::kClientName, text.c_str());
+  writeWithoutSigpipe(std::string(platform::kClientName) + ": " + text + "\n");
 }
 
 std::optional<std::string> readSmallFile(const std::string& path) {
