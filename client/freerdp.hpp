@@ -85,7 +85,8 @@ std::vector<std::string> windowClassVariables(Kind kind);
 // "+force-console-callbacks", so that it never shows a dialog of its own.
 // Its connection dialog would otherwise hold a refused logon's error on the
 // screen for 15 s (FreeRDP 3.30) before the client ends and the report
-// comes; its questions (a certificate, a password) go nowhere instead.
+// comes. Its questions go to the console instead, where the certificate
+// policy and the password in the list leave nothing to ask.
 std::vector<std::string> clientOptions(std::vector<std::string> args, Kind kind);
 
 // `args` with every "/v:HOST:PORT" whose host holds a colon (an IPv6
