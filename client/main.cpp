@@ -38,7 +38,10 @@ constexpr std::size_t kListLimit = 1 << 20;
 constexpr std::chrono::milliseconds kWatchInterval{200};
 
 void complain(const std::string& text) {
-  writeWithoutSigpipe(std::string(platform::kClientName) + ": " + text + "\n");
+  withoutSigpipe([&text] {
+    return std::fprintf(stderr, "%s: %s\n", platform::kClientName, text.c_str()) >= 0 &&
+           std::fflush(stderr) == 0;
+  });
 }
 
 std::optional<std::string> readSmallFile(const std::string& path) {

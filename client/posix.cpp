@@ -27,7 +27,7 @@ bool passOn(const Relay& relay) {
   if (got < 0) return errno == EINTR || errno == EAGAIN;
   if (got == 0) return false;
   const std::string_view bytes(buffer, static_cast<std::size_t>(got));
-  writeWithoutSigpipe(bytes);
+  withoutSigpipe([bytes] { return platform::writeAll(STDERR_FILENO, std::string(bytes)); });
   if (relay.seen) relay.seen(bytes);
   return true;
 }
@@ -65,12 +65,12 @@ void drain(const Relay& relay) {
 
 }  // namespace
 
-void writeWithoutSigpipe(std::string_view bytes) {
+void withoutSigpipe(const std::function<bool()>& write) {
   sigset_t pipe, saved;
   sigemptyset(&pipe);
   sigaddset(&pipe, SIGPIPE);
   ::sigprocmask(SIG_BLOCK, &pipe, &saved);
-  if (!platform::writeAll(STDERR_FILENO, std::string(bytes)) && errno == EPIPE) {
+  if (!write() && errno == EPIPE) {
     const timespec now{};
     ::sigtimedwait(&pipe, nullptr, &now);
   }
