@@ -135,8 +135,13 @@ inline constexpr Around kPasswordReport{
     "登录远程电脑失败（密码不对）。\n\n如果刚重置过密码或重装过系统，等一两分钟再",
     "；还不行请联系客服。"};
 inline constexpr Around kStartingReport{"远程电脑正在开机。\n\n请等一两分钟，再", "。"};
-// A failure within the first 30 seconds, and after them; each followed by
-// kNetworkAdvice.
+// The client refused a certificate other than the one the remote computer
+// presented before.
+inline constexpr Around kUnverifiedReport{
+    "无法验证远程电脑的身份（它的证书和以前的不一样），为了安全没有连接。\n\n请联系客服确认后再",
+    "。"};
+// A failure before a session was established, and one after; each followed
+// by kNetworkAdvice.
 inline constexpr Around kShortRunFailureReport{
     "连不上远程电脑。\n\n可能是远程电脑正在开机或重启，或者这边网络不通。请等一两分钟，再",
     "；一直连不上请联系客服。\n\n"};

@@ -99,7 +99,7 @@ std::vector<std::string> withCertificatePolicy(std::vector<std::string> args) {
   for (const auto& arg : args) {
     if (isCertificateArgument(arg)) return args;
   }
-  args.emplace_back("/cert:tofu");
+  args.emplace_back(kCertificatePolicy);
   return args;
 }
 
@@ -114,7 +114,17 @@ std::vector<std::string> withWindowClass(std::vector<std::string> args) {
 
 std::vector<std::string> windowClassVariables(Kind kind) {
   if (kind != Kind::FreeRdp3Sdl) return {};
-  return {"SDL_VIDEO_X11_WMCLASS", "SDL_VIDEO_WAYLAND_WMCLASS"};
+  return {"SDL_VIDEO_X11_WMCLASS", "SDL_VIDEO_WAYLAND_WMCLASS", "SDL_APP_ID"};
+}
+
+std::vector<std::string> clientOptions(std::vector<std::string> args, Kind kind) {
+  constexpr std::string_view consoleCallbacks = "+force-console-callbacks";
+  if (kind != Kind::FreeRdp3Sdl) return args;
+  for (const auto& arg : args) {
+    if (arg == consoleCallbacks) return args;
+  }
+  args.emplace_back(consoleCallbacks);
+  return args;
 }
 
 std::vector<std::string> withBracketedHost(const std::vector<std::string>& args, Kind kind) {

@@ -41,6 +41,11 @@ struct Relay {
 std::optional<int> waitForChild(int pid, const std::optional<std::chrono::milliseconds>& interval,
                                 const std::function<void()>& watch, const Relay& relay);
 
+// Runs `write`, a write to standard error that answers whether it worked: a
+// standard error that nobody reads any more (its pipe closed) must not end
+// the adapter by SIGPIPE before its hook.
+void withoutSigpipe(const std::function<bool()>& write);
+
 // Replaces the process with `hook` run with "--exited" and `status`, in the
 // current environment. Returns only when that fails.
 void execHook(const std::string& hook, int status);

@@ -25,6 +25,7 @@ enum class Kind {
   Failure,
   Locked,
   Starting,
+  Unverified,
   Code
 };
 
@@ -43,6 +44,7 @@ constexpr Group kGroups[] = {
     {Kind::Failure, {131, 133, 139, 140, 141, 142, 143, 147, 150}},
     {Kind::Locked, {135}},
     {Kind::Starting, {160}},
+    {Kind::Unverified, {platform::kCertificateRefusedStatus}},
 };
 
 Kind kindOf(std::int32_t status) {
@@ -54,8 +56,8 @@ Kind kindOf(std::int32_t status) {
   return Kind::Code;
 }
 
-std::string failureMessage(bool longRun, std::string_view retry) {
-  const base::Around& text = longRun ? base::kLongRunFailureReport : base::kShortRunFailureReport;
+std::string failureMessage(bool broke, std::string_view retry) {
+  const base::Around& text = broke ? base::kLongRunFailureReport : base::kShortRunFailureReport;
   return base::around(text, retry) + base::kNetworkAdvice;
 }
 
@@ -97,7 +99,14 @@ bool isLongRun(const std::optional<std::string>& start, double now) {
   return start && now - parseStart(*start) > kShortRunLimit;
 }
 
-std::optional<std::string> exitMessage(std::int32_t status, bool longRun, bool fromFile) {
+bool sessionBroke(const std::optional<std::string>& established,
+                  const std::optional<std::string>& start, double now) {
+  if (established == platform::kEstablished) return true;
+  if (established == platform::kNotEstablished) return false;
+  return isLongRun(start, now);
+}
+
+std::optional<std::string> exitMessage(std::int32_t status, bool broke, bool fromFile) {
   const std::string_view retry = fromFile ? base::kFileRetryPhrase : base::kRetryPhrase;
   const auto retryMessage = [retry](const base::Around& text) { return base::around(text, retry); };
   switch (kindOf(status)) {
@@ -114,24 +123,34 @@ std::optional<std::string> exitMessage(std::int32_t status, bool longRun, bool f
     case Kind::Password:
       return retryMessage(base::kPasswordReport);
     case Kind::Failure:
-      return failureMessage(longRun, retry);
+      return failureMessage(broke, retry);
     case Kind::Locked:
       return base::kLockedReport;
     case Kind::Starting:
       return retryMessage(base::kStartingReport);
+    case Kind::Unverified:
+      return retryMessage(base::kUnverifiedReport);
     case Kind::Code:
       break;
   }
   return codeMessage(status, retry);
 }
 
+namespace {
+
+std::optional<std::string> variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+}  // namespace
+
 void exitReport(std::string_view statusText) {
-  const char* start = std::getenv(platform::kStartVariable);
-  const bool longRun =
-      isLongRun(start ? std::optional<std::string>(start) : std::nullopt, base::secondsSince1970());
+  const bool broke = sessionBroke(variable(platform::kEstablishedVariable),
+                                  variable(platform::kStartVariable), base::secondsSince1970());
   const char* session = std::getenv(platform::kSessionVariable);
   const bool fromFile = session != nullptr && std::string_view(session) == platform::kFileSession;
-  const auto message = exitMessage(parseStatus(statusText), longRun, fromFile);
+  const auto message = exitMessage(parseStatus(statusText), broke, fromFile);
   if (!message) std::exit(0);
   base::alertAndQuit(*message);
 }

@@ -138,18 +138,25 @@ TEST_F(Adapter, FreeRdp3GetsTheWholeListThroughADescriptor) {
   ASSERT_EQ(argv.size(), 1u) << outcome.err;
   EXPECT_TRUE(argv[0].starts_with("/args-from:fd:")) << argv[0];
   Args expected = sessionList();
-  expected.push_back("/cert:tofu");
+  expected.push_back("/cert:tofu,deny");
   expected.push_back("/wm-class:Kestrune");
+  expected.push_back("+force-console-callbacks");
   EXPECT_EQ(handoverArgs(readFile(recorded("sdl-freerdp3", "list"))), expected);
   EXPECT_FALSE(fs::exists(record() / "xfreerdp")) << "FreeRDP 3 is preferred";
   const std::string environ = readFile(recorded("sdl-freerdp3", "environ"));
   EXPECT_EQ(environ.find(kPassword), std::string::npos);
   // SDL's own names for the window's class, for the client and not the hook.
-  for (const char* entry :
-       {"SDL_VIDEO_X11_WMCLASS=Kestrune", "SDL_VIDEO_WAYLAND_WMCLASS=Kestrune"}) {
+  for (const char* entry : {"SDL_VIDEO_X11_WMCLASS=Kestrune", "SDL_VIDEO_WAYLAND_WMCLASS=Kestrune",
+                            "SDL_APP_ID=Kestrune"}) {
     EXPECT_NE(environ.find(std::string(entry) + '\0'), std::string::npos) << entry;
   }
-  EXPECT_EQ(readFile(record() / "hook-environ").find("WMCLASS"), std::string::npos);
+  const std::string hookEnviron = readFile(record() / "hook-environ");
+  EXPECT_EQ(hookEnviron.find("WMCLASS"), std::string::npos);
+  EXPECT_EQ(hookEnviron.find("SDL_APP_ID"), std::string::npos);
+  // Nothing listens at the list's server: the hook hears that no session
+  // was established.
+  const std::string entry("\0KESTRUNE_ESTABLISHED=0\0", 24);
+  EXPECT_NE((std::string(1, '\0') + hookEnviron).find(entry), std::string::npos);
   EXPECT_EQ(hookArgs(), (Args{"--exited", "147"}));
 }
 
@@ -160,7 +167,7 @@ TEST_F(Adapter, FreeRdp2GetsThePasswordOnStandardInputOnly) {
   const Args argv = handoverArgs(readFile(recorded("xfreerdp", "argv")));
   EXPECT_EQ(argv,
             (Args{"/v:127.0.0.1:3389", "/u:alice", "/title:远程电脑 - 测试机", "/size:1280x800",
-                  "/sec:nla", "/cert:tofu", "/wm-class:Kestrune", "/from-stdin:force"}))
+                  "/sec:nla", "/cert:tofu,deny", "/wm-class:Kestrune", "/from-stdin:force"}))
       << outcome.err;
   EXPECT_EQ(readFile(recorded("xfreerdp", "stdin")), std::string(kPassword) + "\n");
   EXPECT_EQ(readFile(recorded("xfreerdp", "argv")).find(kPassword), std::string::npos);
