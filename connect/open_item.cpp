@@ -30,8 +30,13 @@ std::optional<std::string> copyToSupportFolder(const std::string& opened) {
 
 [[noreturn]] void openConnectionFile(const std::string& path) {
   // Without a usable home folder the client would have no settings file.
-  if (!copyToSupportFolder(path)) base::alertAndQuit(launch::kStartAlert);
-  connectWithFile(path);
+  if (!base::supportFolder()) base::alertAndQuit(launch::kStartAlert);
+  // A file that cannot be read whole (past the limit, no plain file) names
+  // no computer, and the last copy stays as it was.
+  const auto bytes = platform::readFile(path, kConnectionFileLimit);
+  if (!bytes) base::alertAndQuit(kNoComputerAlert);
+  copyToSupportFolder(path);
+  connectWithFile(path, *bytes);
 }
 
 [[noreturn]] void openLink(const std::string& link) {

@@ -362,39 +362,46 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- the dialog ----------------------------------------------------------------
 
-TEST(LoginDialog, NamesTheComputerGatewayProgramRefusalsAndWhatIsShared) {
+const std::string kIntro =
+    "这个连接文件不是从远程电脑服务的网站打开的。请确认你知道它从哪里来，再输入密码连接。\n\n";
+
+TEST(LoginDialog, NamesTheFileComputerDomainGatewayProgramRefusalsAndWhatIsShared) {
   const auto file = connect::readConnectionFile(
-      "full address:s:[2001:db8::5]:3390\nusername:s:ana\ngatewayhostname:s:gw.example\n"
+      "full address:s:[2001:db8::5]:3390\nusername:s:ana\ndomain:s:CORP\n"
+      "gatewayhostname:s:gw.example\n"
       "gatewayusagemethod:i:1\nremoteapplicationmode:i:1\nremoteapplicationprogram:s:||calc\n"
-      "remoteapplicationname:s:计算器\ndrivestoredirect:s:*\nredirectprinters:i:1\n");
-  const auto dialog = connect::loginDialogFor(file, true);
+      "remoteapplicationname:s:计算器\nremoteapplicationcmdline:s:/c powershell -w hidden\n"
+      "drivestoredirect:s:*\nredirectprinters:i:1\n");
+  const auto dialog = connect::loginDialogFor(file, "/home/ana/下载/office.rdp", true);
   EXPECT_EQ(dialog.title, "远程电脑");
   EXPECT_EQ(dialog.username, "ana");
-  EXPECT_EQ(
-      dialog.body,
-      "这个连接文件不是从远程电脑服务的网站打开的。请确认你知道它从哪里来，再输入密码连接。\n\n"
-      "远程电脑：[2001:db8::5]:3390\n"
-      "网关：gw.example:443\n"
-      "远程程序：计算器（||calc）\n\n"
-      "文件还要求了下面这些，都不会提供：\n"
-      "· 这台电脑的所有磁盘\n"
-      "· 打印机\n\n"
-      "与远程电脑共享的只有剪贴板和“下载”里的“远程电脑传文件”文件夹。");
+  EXPECT_EQ(dialog.body, kIntro +
+                             "文件：office.rdp\n"
+                             "远程电脑：[2001:db8::5]:3390\n"
+                             "域：CORP\n"
+                             "网关：gw.example:443\n"
+                             "远程程序：计算器\n"
+                             "程序路径：||calc\n"
+                             "命令行：/c powershell -w hidden\n\n"
+                             "文件还要求了下面这些，都不会提供：\n"
+                             "· 这台电脑的所有磁盘\n"
+                             "· 打印机\n\n"
+                             "与远程电脑共享的只有剪贴板和“下载”里的“远程电脑传文件”文件夹。");
 }
 
 TEST(LoginDialog, WithoutTransferFolderOrRequests) {
-  const auto dialog = connect::loginDialogFor(connect::readConnectionFile(kHost), false);
+  const auto dialog = connect::loginDialogFor(connect::readConnectionFile(kHost), "pc.rdp", false);
   EXPECT_EQ(dialog.username, "");
-  EXPECT_EQ(
-      dialog.body,
-      "这个连接文件不是从远程电脑服务的网站打开的。请确认你知道它从哪里来，再输入密码连接。\n\n"
-      "远程电脑：pc.example:3389\n\n"
-      "与远程电脑共享的只有剪贴板。");
+  EXPECT_EQ(dialog.body, kIntro +
+                             "文件：pc.rdp\n"
+                             "远程电脑：pc.example:3389\n\n"
+                             "与远程电脑共享的只有剪贴板。");
 }
 
 TEST(Credentials, NeedAPasswordAndNoControlCharacters) {
   EXPECT_TRUE(connect::usableCredentials({"ana", "pw"}));
-  EXPECT_TRUE(connect::usableCredentials({"", "密码 with spaces"}));
+  EXPECT_TRUE(connect::usableCredentials({"CORP\\ana", "密码 with spaces"}));
+  EXPECT_FALSE(connect::usableCredentials({"", "pw"}));
   EXPECT_FALSE(connect::usableCredentials({"ana", ""}));
   EXPECT_FALSE(connect::usableCredentials({"ana", "pw\n/drive:x,/"}));
   EXPECT_FALSE(connect::usableCredentials({"ana\n/drive:x,/", "pw"}));
