@@ -123,9 +123,10 @@ std::optional<std::string> numericIpv4(std::string_view host) {
   for (const std::string_view text : platform::splitAll(host, '.')) {
     if (text.empty() || text[0] < '0' || text[0] > '9') return std::nullopt;
     const auto part = addressPart(text);
-    if (!part) return text.find_first_not_of("0123456789xX") == std::string_view::npos
-                          ? std::optional<std::string>("")
-                          : std::nullopt;
+    if (!part)
+      return text.find_first_not_of("0123456789xX") == std::string_view::npos
+                 ? std::optional<std::string>("")
+                 : std::nullopt;
     parts.push_back(*part);
   }
   if (parts.size() > 4) return std::nullopt;

@@ -31,7 +31,7 @@ struct Endpoint {
   // A name, an IPv4 address in dotted decimal, or an IPv6 address without
   // brackets: the host the client will connect to, as it will read it.
   std::string host;
-  int port = 0;      // 1 to 65535
+  int port = 0;  // 1 to 65535
 };
 
 struct Gateway {

@@ -52,8 +52,9 @@ std::string shownAddress(const Endpoint& endpoint) {
 // U+FFFD.
 std::string shownFileName(const std::string& path) {
   const auto slash = path.find_last_of('/');
-  const std::string_view name =
-      slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
+  const std::string_view name = slash == std::string::npos
+                                    ? std::string_view(path)
+                                    : std::string_view(path).substr(slash + 1);
   std::string visible;
   base::forEachUtf8(name, [&visible](char32_t c) {
     const bool hidden = c < 0x20 || (c >= 0x7F && c <= 0x9F) || base::isNewline(c);

@@ -102,8 +102,8 @@ GtkWidget* bodyBox(const std::string& body, int chars) {
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
   const std::string_view text = body;
   const auto end = text.find("\n\n");
-  gtk_box_pack_start(GTK_BOX(box), textLabel(std::string(text.substr(0, end)), chars, true),
-                     FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), textLabel(std::string(text.substr(0, end)), chars, true), FALSE,
+                     FALSE, 0);
   if (end == std::string_view::npos) return box;
   std::string_view rest = text.substr(end + 2);
   for (;;) {
