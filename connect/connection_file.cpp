@@ -1,5 +1,6 @@
 #include "connect/connection_file.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <map>
@@ -89,9 +90,18 @@ std::optional<long long> integerValue(std::string_view text) {
   return digits.size() == text.size() ? value : -value;
 }
 
-// One part of a numeric IPv4 host as the resolver reads it: hexadecimal
-// after "0x", octal after "0", else decimal. Nothing when it is no number
-// or goes past 32 bits.
+// True for a part the resolver takes as a number: "0x" and hexadecimal
+// digits, or decimal digits.
+bool numericPart(std::string_view part) {
+  if (part.size() >= 2 && part[0] == '0' && (part[1] == 'x' || part[1] == 'X')) {
+    return base::onlyCharsFrom(part.substr(2), "0123456789abcdefABCDEF");
+  }
+  return !part.empty() && base::onlyCharsFrom(part, "0123456789");
+}
+
+// A numeric part's value: hexadecimal after "0x", octal after "0", else
+// decimal. Nothing when it holds no digit, a digit its base lacks, or goes
+// past 32 bits.
 std::optional<std::uint64_t> addressPart(std::string_view part) {
   int radix = 10;
   if (part.size() > 1 && part[0] == '0' && (part[1] == 'x' || part[1] == 'X')) {
@@ -109,27 +119,21 @@ std::optional<std::uint64_t> addressPart(std::string_view part) {
   return value;
 }
 
-// What the resolver makes of a host that starts with a digit and holds only
-// digits, letters of hexadecimal numbers, "x" and dots: an IPv4 address of
-// one to four parts, the last filling the bytes left. Nothing for a name;
-// an empty text for a number the resolver may read in its own way (too
-// large a part).
+// What the resolver makes of a host whose parts are all numbers: an IPv4
+// address of one to four parts, the last filling the bytes left, in dotted
+// decimal. Nothing for a name; an empty text for a number the resolver may
+// read in its own way (a part too large, "08", a bare "0x").
 std::optional<std::string> numericIpv4(std::string_view host) {
-  if (host.empty() || host[0] < '0' || host[0] > '9' ||
-      !base::onlyCharsFrom(host, "0123456789abcdefABCDEFxX.")) {
+  const std::vector<std::string_view> texts = platform::splitAll(host, '.');
+  if (texts.size() > 4 || !std::all_of(texts.begin(), texts.end(), numericPart)) {
     return std::nullopt;
   }
   std::vector<std::uint64_t> parts;
-  for (const std::string_view text : platform::splitAll(host, '.')) {
-    if (text.empty() || text[0] < '0' || text[0] > '9') return std::nullopt;
+  for (const std::string_view text : texts) {
     const auto part = addressPart(text);
-    if (!part)
-      return text.find_first_not_of("0123456789xX") == std::string_view::npos
-                 ? std::optional<std::string>("")
-                 : std::nullopt;
+    if (!part) return std::string();
     parts.push_back(*part);
   }
-  if (parts.size() > 4) return std::nullopt;
   std::uint64_t address = 0;
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
     if (parts[i] > 0xFF) return std::string();
