@@ -304,6 +304,24 @@ INSTANTIATE_TEST_SUITE_P(
                     AnswerCase{"UserNameEmptied", "\npw", 0, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A sign-in dialog that dies, or fails after writing an answer, is no answer:
+// the start alert, status 1, and no client.
+class FailingDialog : public WithDisplayP<const char*> {};
+
+TEST_P(FailingDialog, ShowsTheStartAlert) {
+  Bundle bundle;
+  const fs::path opened = officeFile(bundle);
+  const AnsweringDesk desk(bundle);
+  ASSERT_TRUE(desk.ready());
+  const Outcome run = bundle.run({opened.string()}, desk.env(GetParam()));
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.err, headlessAlert(expected::kStartAlert));
+  EXPECT_FALSE(bundle.clientRecord());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FailingDialog, testing::Values("crash", "fail:ana\npw"),
+                         [](const auto& info) { return info.index == 0 ? "Crashed" : "FailedAfterAnAnswer"; });
+
 // ---- hostile files through the launcher ---------------------------------------
 
 struct HostileRun {
