@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/split.hpp"
 #include "helpers/dialog_window.hpp"
 #include "helpers/login_window.hpp"
 
@@ -23,6 +24,8 @@ constexpr const char* kConnectLabel = "连接";
 constexpr const char* kUserLabel = "用户名";
 constexpr const char* kPasswordLabel = "密码";
 constexpr int kBodyChars = 46;
+// A value's line: its label and a value of kShownUnits.
+constexpr int kValueChars = 76;
 constexpr int kBorder = 16;
 // Room the window manager's frame and the dialog's own margins take.
 constexpr int kFrameRoom = 64;
@@ -67,12 +70,12 @@ void onActivate(GtkEntry* entry, gpointer data) {
 }
 
 // The widest a line of the body may be, in the label's characters: what the
-// work area of the monitor leaves, at most kBodyChars.
-int lineChars(GtkWidget* window) {
+// work area of the monitor leaves, at most `most`.
+int lineChars(GtkWidget* window, int most) {
   GdkDisplay* display = gtk_widget_get_display(window);
   GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
   if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
-  if (monitor == nullptr) return kBodyChars;
+  if (monitor == nullptr) return most;
   GdkRectangle area{};
   gdk_monitor_get_workarea(monitor, &area);
   PangoContext* context = gtk_widget_get_pango_context(window);
@@ -82,8 +85,8 @@ int lineChars(GtkWidget* window) {
                                  pango_font_metrics_get_approximate_digit_width(metrics));
   pango_font_metrics_unref(metrics);
   const int room = area.width - 2 * kBorder - kFrameRoom;
-  if (charWidth <= 0) return kBodyChars;
-  return std::clamp(room * PANGO_SCALE / charWidth, 8, kBodyChars);
+  if (charWidth <= 0) return most;
+  return std::clamp(room * PANGO_SCALE / charWidth, 8, most);
 }
 
 GtkWidget* textLabel(const std::string& text, int chars, bool wrap) {
@@ -96,23 +99,30 @@ GtkWidget* textLabel(const std::string& text, int chars, bool wrap) {
   return label;
 }
 
-// The body: its first paragraph wrapped, then each line a label of its own,
-// an empty line a gap.
-GtkWidget* bodyBox(const std::string& body, int chars) {
-  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
-  const std::string_view text = body;
-  const auto end = text.find("\n\n");
-  gtk_box_pack_start(GTK_BOX(box), textLabel(std::string(text.substr(0, end)), chars, true), FALSE,
-                     FALSE, 0);
-  if (end == std::string_view::npos) return box;
-  std::string_view rest = text.substr(end + 2);
-  for (;;) {
-    const auto newline = rest.find('\n');
-    const std::string line(rest.substr(0, newline));
-    GtkWidget* label = textLabel(line.empty() ? " " : line, chars, false);
-    gtk_box_pack_start(GTK_BOX(box), label, FALSE, FALSE, line.empty() ? 2 : 0);
-    if (newline == std::string_view::npos) break;
-    rest.remove_prefix(newline + 1);
+// The body's paragraphs: the second holds the values, each line a label of
+// its own that never wraps; the others are the launcher's own texts and
+// wrap.
+GtkWidget* bodyBox(const std::string& body, GtkWidget* window) {
+  const int textChars = lineChars(window, kBodyChars);
+  const int valueChars = lineChars(window, kValueChars);
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
+  std::string_view rest = body;
+  for (int paragraph = 0;; ++paragraph) {
+    const auto end = rest.find("\n\n");
+    const std::string_view text = rest.substr(0, end);
+    GtkWidget* part = nullptr;
+    if (paragraph == 1) {
+      part = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
+      for (const std::string_view line : platform::splitAll(text, '\n')) {
+        gtk_box_pack_start(GTK_BOX(part), textLabel(std::string(line), valueChars, false), FALSE,
+                           FALSE, 0);
+      }
+    } else {
+      part = textLabel(std::string(text), textChars, true);
+    }
+    gtk_box_pack_start(GTK_BOX(box), part, FALSE, FALSE, 0);
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 2);
   }
   return box;
 }
@@ -142,10 +152,11 @@ GtkWidget* fieldGrid(GtkWidget* user, GtkWidget* password) {
   return grid;
 }
 
-GtkWidget* contentBox(const LoginDialog& login, int chars, GtkWidget* user, GtkWidget* password) {
+GtkWidget* contentBox(const LoginDialog& login, GtkWidget* window, GtkWidget* user,
+                      GtkWidget* password) {
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 16);
   gtk_container_set_border_width(GTK_CONTAINER(box), kBorder);
-  gtk_box_pack_start(GTK_BOX(box), bodyBox(login.body, chars), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), bodyBox(login.body, window), FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(box), fieldGrid(user, password), FALSE, FALSE, 0);
   return box;
 }
@@ -168,7 +179,7 @@ std::optional<Credentials> runLoginWindow(const LoginDialog& login) {
   gtk_entry_set_input_purpose(GTK_ENTRY(password), GTK_INPUT_PURPOSE_PASSWORD);
   gtk_entry_set_max_length(GTK_ENTRY(password), static_cast<gint>(kPasswordUnits));
   gtk_container_add(GTK_CONTAINER(gtk_dialog_get_content_area(dialog)),
-                    contentBox(login, lineChars(widget), user, password));
+                    contentBox(login, widget, user, password));
   gtk_dialog_add_button(dialog, kCancelLabel, GTK_RESPONSE_CANCEL);
   gtk_dialog_add_button(dialog, kConnectLabel, GTK_RESPONSE_ACCEPT);
   gtk_dialog_set_response_sensitive(dialog, GTK_RESPONSE_ACCEPT, FALSE);

@@ -320,7 +320,9 @@ TEST_P(FailingDialog, ShowsTheStartAlert) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FailingDialog, testing::Values("crash", "fail:ana\npw"),
-                         [](const auto& info) { return info.index == 0 ? "Crashed" : "FailedAfterAnAnswer"; });
+                         [](const auto& info) {
+                           return info.index == 0 ? "Crashed" : "FailedAfterAnAnswer";
+                         });
 
 // ---- hostile files through the launcher ---------------------------------------
 
