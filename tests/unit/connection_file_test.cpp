@@ -1050,6 +1050,12 @@ TEST(Credentials, NeedAPasswordAndNoControlCharacters) {
   EXPECT_FALSE(connect::usableCredentials({"ana", "pw\n/drive:x,/"}));
   EXPECT_FALSE(connect::usableCredentials({"ana\n/drive:x,/", "pw"}));
   EXPECT_FALSE(connect::usableCredentials({"ana", std::string("p\0w", 3)}));
+  // The limits, in UTF-16 units: 512 for the password, 256 for the user name.
+  EXPECT_TRUE(connect::usableCredentials({"ana", std::string(512, 'p')}));
+  EXPECT_FALSE(connect::usableCredentials({"ana", std::string(513, 'p')}));
+  EXPECT_FALSE(connect::usableCredentials({"ana", repeated("😀", 256) + "p"}));
+  EXPECT_TRUE(connect::usableCredentials({std::string(256, 'u'), "pw"}));
+  EXPECT_FALSE(connect::usableCredentials({std::string(257, 'u'), "pw"}));
 }
 
 }  // namespace
