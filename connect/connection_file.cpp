@@ -185,11 +185,6 @@ bool plainValue(std::string_view value, std::size_t maxUnits) {
   return base::utf16Length(value) <= maxUnits && !hasHiddenCharacter(value);
 }
 
-// A program, name or command line that goes into a comma-separated option.
-bool programValue(std::string_view value) {
-  return plainValue(value, kProgramUnits) && platform::carriableValue(value);
-}
-
 std::optional<Endpoint> computerOf(const Values& values) {
   auto address = text(values, "alternate full address");
   if (!address || address->empty()) address = text(values, "full address");
@@ -220,8 +215,11 @@ std::optional<RemoteProgram> programOf(const Values& values, std::vector<bool>& 
   RemoteProgram program{text(values, "remoteapplicationprogram").value_or(""),
                         text(values, "remoteapplicationname").value_or(""),
                         text(values, "remoteapplicationcmdline").value_or("")};
-  if (program.program.empty() || !programValue(program.program) || !programValue(program.name) ||
-      !programValue(program.command) || !programList(program)) {
+  // What FreeRDP 3's comma list could not carry (programList) is refused
+  // too.
+  const auto plain = [](const std::string& value) { return plainValue(value, kProgramUnits); };
+  if (program.program.empty() || !plain(program.program) || !plain(program.name) ||
+      !plain(program.command) || !programList(program)) {
     refused[kBadProgram] = true;
     return std::nullopt;
   }
