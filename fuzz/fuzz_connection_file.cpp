@@ -20,6 +20,7 @@
 
 #include <vector>
 
+#include "common/split.hpp"
 #include "connect/connection_file.hpp"
 #include "connect/file_session.hpp"
 #include "connect/file_text.hpp"
@@ -108,13 +109,8 @@ std::vector<std::string> valueLines(const std::string& body) {
   const auto start = body.find("\n\n");
   if (start == std::string::npos) return lines;
   const auto end = body.find("\n\n", start + 2);
-  std::string_view block = std::string_view(body).substr(start + 2, end - start - 2);
-  while (!block.empty()) {
-    const auto newline = block.find('\n');
-    lines.emplace_back(block.substr(0, newline));
-    if (newline == std::string_view::npos) break;
-    block.remove_prefix(newline + 1);
-  }
+  const std::string_view block = std::string_view(body).substr(start + 2, end - start - 2);
+  for (const std::string_view line : platform::splitAll(block, '\n')) lines.emplace_back(line);
   return lines;
 }
 

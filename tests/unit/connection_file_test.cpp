@@ -6,6 +6,7 @@
 
 #include "base/text_measure.hpp"
 #include "base/utf8.hpp"
+#include "common/split.hpp"
 #include "connect/connection_file.hpp"
 #include "connect/file_session.hpp"
 #include "connect/file_text.hpp"
@@ -922,15 +923,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The dialog's lines after the first paragraph.
 std::vector<std::string> valueLines(const std::string& body) {
-  const auto start = body.find("\n\n");
+  const auto rest = std::string_view(body).substr(body.find("\n\n") + 2);
   std::vector<std::string> lines;
-  std::string_view rest = std::string_view(body).substr(start + 2);
-  while (!rest.empty()) {
-    const auto end = rest.find('\n');
-    lines.emplace_back(rest.substr(0, end));
-    if (end == std::string_view::npos) break;
-    rest.remove_prefix(end + 1);
-  }
+  for (const std::string_view line : platform::splitAll(rest, '\n')) lines.emplace_back(line);
   return lines;
 }
 
