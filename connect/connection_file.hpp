@@ -1,7 +1,9 @@
 // Reading a connection file (".rdp") without trusting it: its bytes decoded
 // to text, its lines read as "key:type:value", and only the keys that name
-// the computer, the user, a gateway and a remote program kept, each checked.
-// Everything else the file asks for is dropped and listed in plain words.
+// the computer, the user, a gateway, a remote program and the connection
+// broker's cookie kept, each checked, and those that turn off the clipboard
+// or the sound. Everything else the file asks for is dropped and listed in
+// plain words.
 #pragma once
 
 #include <cstddef>
