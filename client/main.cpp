@@ -18,6 +18,7 @@
 #include "client/logon_failure.hpp"
 #include "client/posix.hpp"
 #include "client/server_address.hpp"
+#include "client/window_fit.hpp"
 #include "common/client_contract.hpp"
 #include "common/core_files.hpp"
 #include "common/descriptor.hpp"
@@ -34,6 +35,9 @@ constexpr int kNotStarted = kNoClientStatus << 8;  // the wait status of an exit
 constexpr std::size_t kListLimit = 1 << 20;
 // How often the SDL client's connection is looked at while it runs.
 constexpr std::chrono::milliseconds kWatchInterval{200};
+// How often a fitted session window is looked at while it is coming
+// (WindowKeeper::eager); then at the watch's pace, or the keeper's own.
+constexpr std::chrono::milliseconds kFitInterval{50};
 
 void complain(const std::string& text) {
   std::fprintf(stderr, "%s: %s\n", platform::kClientName, text.c_str());
@@ -50,8 +54,9 @@ std::optional<std::string> readSmallFile(const std::string& path) {
 struct Launch {
   std::vector<std::string> argv;
   ChildIo io;
-  std::vector<ServerAddress> watched;  // the SDL client's server, else none
-  bool readsLog = false;               // FreeRDP 2: its logon failures
+  std::vector<ServerAddress> watched;   // the SDL client's server, else none
+  bool readsLog = false;                // FreeRDP 2: its logon failures
+  std::optional<WindowRequest> window;  // the window the client does not keep
 };
 
 // Runs the client and waits for it, watching its connection to the server
@@ -79,8 +84,22 @@ Ending run(const Launch& launch, LogonFailureScan* log) {
   std::optional<Clock::time_point> lastConnected;
   std::optional<ConnectionWatch> watch;
   if (!launch.watched.empty()) watch.emplace(*pid, targetsOf(launch.watched));
+  std::optional<WindowKeeper> keeper;
+  if (launch.window) keeper.emplace(*pid, *launch.window);
+  std::optional<std::chrono::milliseconds> interval;
+  if (watch) interval = kWatchInterval;
+  if (keeper) interval = kFitInterval;
+  Clock::time_point nextWatch;
   // A look that fails counts as no connection seen; it never ends the wait.
   const auto look = [&] {
+    if (keeper) {
+      keeper->look();
+      const std::chrono::milliseconds calm = watch ? kWatchInterval : WindowKeeper::kCalmInterval;
+      interval = keeper->eager() ? kFitInterval : calm;
+    }
+    const auto now = Clock::now();
+    if (now < nextWatch) return;
+    nextWatch = now + kWatchInterval - kFitInterval / 2;
     try {
       if (watch && watch->connected()) lastConnected = Clock::now();
     } catch (const std::exception&) {
@@ -88,7 +107,6 @@ Ending run(const Launch& launch, LogonFailureScan* log) {
   };
   Relay relay;
   if (logRead) relay = {logRead->get(), [log](std::string_view bytes) { log->feed(bytes); }};
-  const auto interval = watch ? std::optional(kWatchInterval) : std::nullopt;
   const int waitStatus = waitForChild(*pid, interval, look, relay).value_or(kNotStarted);
   if (!lastConnected) return {waitStatus, std::nullopt};
   return {waitStatus,
@@ -109,6 +127,7 @@ std::optional<Launch> launchFor(const Program& program, const std::vector<std::s
     launch.io.inherited = list->get();
     held->push_back(std::move(*list));
     if (program.kind == Kind::FreeRdp3Sdl) launch.watched = serverAddresses(args, readSmallFile);
+    launch.window = windowRequest(args, program.kind);
     return launch;
   }
   FreeRdp2Command command = freeRdp2Command(program.path, args);
@@ -136,9 +155,16 @@ std::pair<Ending, std::optional<int>> runFreeRdp(const Program& program, const s
   if (!launch) return {Ending{kNotStarted, std::nullopt}, kNoClientStatus};
   LogonFailureScan log;
   // For the client alone: the exit hook runs without them.
-  std::vector<std::string> given;
+  std::vector<std::pair<std::string, std::string>> variables;
   for (const auto& name : windowClassVariables(program.kind)) {
-    if (std::getenv(name.c_str()) == nullptr && ::setenv(name.c_str(), kWindowClass, 0) == 0) {
+    variables.emplace_back(name, kWindowClass);
+  }
+  if (launch->window) {
+    for (const auto& variable : windowFitVariables(program.kind)) variables.push_back(variable);
+  }
+  std::vector<std::string> given;
+  for (const auto& [name, value] : variables) {
+    if (std::getenv(name.c_str()) == nullptr && ::setenv(name.c_str(), value.c_str(), 0) == 0) {
       given.push_back(name);
     }
   }

@@ -99,7 +99,7 @@ std::optional<int> startChild(const std::vector<std::string>& argv, const ChildI
   return child->pid;
 }
 
-std::optional<int> waitForChild(int pid, std::optional<std::chrono::milliseconds> interval,
+std::optional<int> waitForChild(int pid, const std::optional<std::chrono::milliseconds>& interval,
                                 const std::function<void()>& watch, const Relay& relay) {
   const platform::Descriptor pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
   Relay open = relay;

@@ -36,8 +36,9 @@ struct Relay {
 
 // Waits for the child to end, calling `watch` about every `interval` while
 // it runs (never without one) and passing on what `relay` brings until its
-// end or the child's; answers its wait status.
-std::optional<int> waitForChild(int pid, std::optional<std::chrono::milliseconds> interval,
+// end or the child's; answers its wait status. `interval` is read before
+// each wait, so `watch` may change it.
+std::optional<int> waitForChild(int pid, const std::optional<std::chrono::milliseconds>& interval,
                                 const std::function<void()>& watch, const Relay& relay);
 
 // Replaces the process with `hook` run with "--exited" and `status`, in the

@@ -36,7 +36,9 @@ std::vector<std::string> fixedArgsFor(int height, const std::optional<std::strin
 // shared.
 std::optional<std::string> transferFolder();
 
-// `fixedArgsFor` this computer's main screen and transfer folder.
+// `fixedArgsFor` this computer's main screen and transfer folder, with the
+// window's size and place where the remote desktop would not fit on the
+// screen (window_fit.hpp).
 std::vector<std::string> fixedArgs();
 
 // What a connection file may turn off of what the fixed arguments share.

@@ -16,13 +16,14 @@ std::string xvfbSkipReason() {
   return "needs Xvfb (package xvfb; scripts/install-deps installs it)";
 }
 
-PrivateDisplay::PrivateDisplay() {
+PrivateDisplay::PrivateDisplay() : PrivateDisplay(kScreenWidth, kScreenHeight) {}
+
+PrivateDisplay::PrivateDisplay(int width, int height) {
   int ends[2];
   if (pipe(ends) != 0) return;
   fcntl(ends[0], F_SETFD, FD_CLOEXEC);
   const std::string fd = std::to_string(ends[1]);
-  const std::string screen =
-      std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
+  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
   pid_ = fork();
   if (pid_ == 0) {
     const int null = open("/dev/null", O_RDWR);
