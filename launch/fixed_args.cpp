@@ -68,4 +68,11 @@ std::vector<std::string> fixedArgs() {
                         windowArgs(fitWindow(height, screen)));
 }
 
+std::vector<std::string> withSharing(std::vector<std::string> args, const Sharing& sharing) {
+  std::erase_if(args, [&sharing](const std::string& arg) {
+    return (!sharing.clipboard && arg == "/clipboard") || (!sharing.sound && arg == "/sound");
+  });
+  return args;
+}
+
 }  // namespace kestrune::launch

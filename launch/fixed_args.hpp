@@ -41,4 +41,13 @@ std::optional<std::string> transferFolder();
 // screen (window_fit.hpp).
 std::vector<std::string> fixedArgs();
 
+// What a connection file may turn off of what the fixed arguments share.
+struct Sharing {
+  bool clipboard = true;  // "/clipboard"
+  bool sound = true;      // "/sound": the remote computer's sound played here
+};
+
+// `args` without the fixed arguments that `sharing` turns off.
+std::vector<std::string> withSharing(std::vector<std::string> args, const Sharing& sharing);
+
 }  // namespace kestrune::launch

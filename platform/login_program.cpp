@@ -2,6 +2,7 @@
 // the dialog written to it and its answer read back through pipes.
 #include <cstdio>
 
+#include "common/dialog.hpp"
 #include "common/helper_messages.hpp"
 #include "platform/dialog.hpp"
 #include "platform/helper_env.hpp"
@@ -30,13 +31,16 @@ LoginAnswer askLogin(const LoginDialog& dialog) {
   if (!program) return notShown(dialog);
   HelperRun run = runHelper(*program, {*program, kLoginMode}, helperEnvironment(Helper::Alert),
                             loginMessage(dialog), kAnswerLimit);
-  if (!run.started) return notShown(dialog);
+  if (!run.started) return {LoginOutcome::Failed, {}};
   const auto credentials = run.exitStatus == 0 && !run.outputCut ? credentialsFrom(run.output)
                                                                  : std::optional<Credentials>();
+  const bool declined = run.exitStatus == kDismissed && run.output.empty();
   // The answer's bytes are not left in the buffer that read them.
   run.output.assign(run.output.size(), '\0');
-  if (!credentials) return {LoginOutcome::Declined, {}};
-  return {LoginOutcome::Answered, *credentials};
+  if (credentials) return {LoginOutcome::Answered, *credentials};
+  // Anything but an answer or the user's no (a signal, another status,
+  // output beside a failing status) is a dialog that failed.
+  return {declined ? LoginOutcome::Declined : LoginOutcome::Failed, {}};
 }
 
 }  // namespace kestrune::platform

@@ -293,6 +293,13 @@ TEST(AdapterFreeRdp2, PasswordGoesToStandardInput) {
       {{"/gateway:g:gw.example:8443,usage-method:detect", "/app:program:C:\\a.exe"},
        {"/g:gw.example:8443", "/gateway-usage-method:detect", "/app:C:\\a.exe"},
        std::nullopt},
+      // a list quoted for FreeRDP 3's parser: FreeRDP 2 gets the values bare
+      {{"/app:\"program:||winword,name:Bob's Word\""},
+       {"/app:||winword", "/app-name:Bob's Word"},
+       std::nullopt},
+      {{"/app:'program:||app,cmd:/open \"a b\"'"},
+       {"/app:||app", "/app-cmd:/open \"a b\""},
+       std::nullopt},
       // options that only look like one
       {{"/pth:abcd", "/proxy:http://p", "/u:/p:x", "p:x"},
        {"/pth:abcd", "/proxy:http://p", "/u:/p:x", "p:x"},
