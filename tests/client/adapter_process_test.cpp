@@ -374,8 +374,7 @@ TEST_F(Adapter, AStandardErrorNobodyReadsDoesNotStopTheHook) {
   close(unread[0]);
   const Outcome outcome = runProgram(
       "/bin/sh",
-      {"-c",
-       "exec \"$0\" /args-from:fd:" + std::to_string(fd) + " 2>&" + std::to_string(unread[1]),
+      {"-c", "exec \"$0\" /args-from:fd:" + std::to_string(fd) + " 2>&" + std::to_string(unread[1]),
        KESTRUNE_CLIENT_ADAPTER},
       environment({{"FAKE_END", "147"}, {"FAKE_STDERR", std::string(100000, 'x') + "\n"}}), 20s);
   close(unread[1]);
