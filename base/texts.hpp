@@ -1,6 +1,9 @@
-// Every text the launcher shows, grouped by where it shows. Messages that
-// take a value are kept in pieces, and the code joins the pieces and the
-// values in plain concatenation; no text here is a format.
+// Every text the launcher sends to be shown, grouped by where it shows. The
+// labels the alert program draws itself are in helpers/: the single button's
+// "确定" (helpers/dialog_gtk.cpp) and the sign-in dialog's field names and
+// buttons (helpers/login_dialog_gtk.cpp). Messages that take a value are
+// kept in pieces, and the code joins the pieces and the values in plain
+// concatenation; no text here is a format.
 #pragma once
 
 #include <array>

@@ -1,7 +1,9 @@
-// What the launcher and the bundle's helper programs (the alert program and
-// the fetch program) send each other through pipes. A message is a list of
-// fields, each its length in decimal, a line feed and its bytes, so that
-// every text travels byte for byte, line feeds and NUL bytes included.
+// What the launcher and the bundle's helper programs (the alert program, the
+// fetch program and the open program) send each other through pipes. A
+// message is a list of fields, each its length in decimal, a line feed and
+// its bytes, so that every text travels byte for byte, line feeds and NUL
+// bytes included. The open program alone takes no fields: its input is the
+// bare address (kAddressMessageLimit below).
 #pragma once
 
 #include <optional>
