@@ -6,7 +6,7 @@
 # "refused", taken out when it is "let-in"), which must turn the outcome
 # round: so each case shows that the row, and nothing else, decides it.
 #
-#   cmake -DSOURCE=DIR -DTABLE=FILE -DWORK=DIR -DFOLDER=F -DFILE=F -DLIBRARY=L
+#   cmake -DSOURCE=DIR -DTABLE=FILE -DWORK=PREFIX -DFOLDER=F -DFILE=F -DLIBRARY=L
 #         -DHEADER=H "-DTARGETS=T;..." -DWANT=refused|let-in -P wall_case.cmake
 cmake_minimum_required(VERSION 3.25)
 include(${SOURCE}/cmake/wall.cmake)
@@ -56,7 +56,9 @@ function(expect outcome want what)
   message(STATUS "${what}: ${outcome}")
 endfunction()
 
-file(REMOVE_RECURSE ${WORK})
+# A folder of this run's own, so that runs side by side never share one.
+string(RANDOM LENGTH 12 run)
+set(WORK ${WORK}-${run})
 include(${TABLE})
 outcome(${TABLE} as_is)
 expect("${as_is}" ${WANT} "with the row as it is")
