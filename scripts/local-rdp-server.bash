@@ -10,7 +10,8 @@
 # Xvfb picks the display itself (-displayfd), so servers started side by
 # side never race for a number; a few tries, each waiting until the server
 # answers. It never resets when its last client goes, so that the next one
-# always gets in.
+# always gets in, and repeats no key (-r: a key xdotool types on a busy
+# machine would count twice if its release came after the repeat delay).
 start_xvfb() {
   local -n display_out=$1 pid_out=$2
   local tries start number log listen=(-nolisten tcp)
@@ -19,7 +20,7 @@ start_xvfb() {
   log=$number.log
   for tries in 1 2 3; do
     : > "$number"
-    Xvfb -displayfd 3 -noreset "${listen[@]}" -screen 0 "${3:-1280x800x24}" \
+    Xvfb -displayfd 3 -noreset -r "${listen[@]}" -screen 0 "${3:-1280x800x24}" \
       3> "$number" > "$log" 2>&1 &
     pid_out=$!
     start=$SECONDS

@@ -32,8 +32,10 @@ PrivateDisplay::PrivateDisplay() {
     // never resets when its last client goes, as a desktop's server that
     // always has clients never does: a reset between the launcher's look at
     // the display and its alert program's start would refuse the alert.
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-screen", "0", screen.c_str(),
-           "-nolisten", "tcp", static_cast<char*>(nullptr));
+    // No key repeats (-r): on a busy machine a typed key's release can come
+    // after the repeat delay, and the key would count twice.
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-r", "-screen", "0",
+           screen.c_str(), "-nolisten", "tcp", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(ends[1]);
