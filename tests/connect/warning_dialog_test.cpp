@@ -39,14 +39,16 @@ std::vector<std::string> windowsTitled(const std::string& display, const std::st
   return found;
 }
 
-std::vector<std::string> waitForWindows(const std::string& display, const std::string& title) {
-  for (int i = 0; i < 100; ++i) {
+// The windows titled `title` once one is up, for as long as the run goes
+// (on a busy machine the launcher's first window can take many seconds).
+std::vector<std::string> waitForWindows(const std::string& display, const std::string& title,
+                                        const std::future<Outcome>& running) {
+  while (stillRunning(running)) {
     auto found = windowsTitled(display, title);
     if (!found.empty()) {
       std::this_thread::sleep_for(300ms);  // let any second window appear too
       return windowsTitled(display, title);
     }
-    std::this_thread::sleep_for(200ms);
   }
   return {};
 }
@@ -64,7 +66,7 @@ nlohmann::json answerWarning(const std::string& display, const std::vector<std::
     auto running = std::async(std::launch::async, [&] {
       return bundle.run({linkFor(token(20))}, {{"DISPLAY", display}, {"LSAN_OPTIONS", lsan}}, 60s);
     });
-    const auto windows = waitForWindows(display, harness::expected::kAlertTitle);
+    const auto windows = waitForWindows(display, harness::expected::kAlertTitle, running);
     if (windows.size() == 1) {
       awaitIdleAlert(bundle);
       xdotool(display, {"windowfocus", "--sync", windows[0]});

@@ -37,8 +37,9 @@ void typeInto(const std::string& display, const std::vector<std::string>& keys) 
   xdotool(display, press);
 }
 
-// The number of the compositor's windows titled 远程电脑, once one is up.
-int awaitWarnings(const PrivateCompositor& weston) {
+// The number of the compositor's windows titled 远程电脑, once one is up, for
+// as long as the run goes.
+int awaitWarnings(const PrivateCompositor& weston, const std::future<Outcome>& running) {
   const auto count = [&weston] {
     const std::string graph = weston.sceneGraph();
     int found = 0;
@@ -48,12 +49,11 @@ int awaitWarnings(const PrivateCompositor& weston) {
     }
     return found;
   };
-  for (int i = 0; i < 100; ++i) {
+  while (stillRunning(running)) {
     if (count() > 0) {
       std::this_thread::sleep_for(300ms);  // let any second window appear too
       return count();
     }
-    std::this_thread::sleep_for(200ms);
   }
   return 0;
 }
@@ -69,7 +69,7 @@ nlohmann::json answerWarning(const std::string& display, const PrivateCompositor
     env["LSAN_OPTIONS"] = "suppressions=" KESTRUNE_DIALOG_LSAN_SUPPRESSIONS ":print_suppressions=0";
     auto running =
         std::async(std::launch::async, [&] { return bundle.run({linkFor(token(20))}, env, 60s); });
-    const int windows = awaitWarnings(weston);
+    const int windows = awaitWarnings(weston, running);
     if (windows == 1) {
       awaitIdleAlert(bundle);
       typeInto(display, keys);
