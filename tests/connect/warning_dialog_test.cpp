@@ -1,7 +1,6 @@
 // The network warning as a real window on an Xvfb server of the test's own,
 // answered with the keyboard through xdotool. The route runs through a veth end named utun3 in
-// a network namespace of the test's own; the X server is reached through its
-// socket file, which the namespace does not hide.
+// a network namespace of the test's own, where the X server runs too.
 #include <gtest/gtest.h>
 
 #include <sched.h>
@@ -55,8 +54,16 @@ std::vector<std::string> waitForWindows(const std::string& display, const std::s
 
 // Runs the launcher on the display with a tunnel route to the host, answers
 // the warning with `keys`, and tells what happened.
-nlohmann::json answerWarning(const std::string& display, const std::vector<std::string>& keys) {
+// The display, the launcher and xdotool all run in the test's network
+// namespace, so that they reach the display by its abstract socket, which is
+// the namespace's own: the socket file in /tmp/.X11-unix is shared with every
+// namespace, and another Xvfb that took the same number (through a lock it
+// read as stale from a process namespace of its own) replaces it.
+nlohmann::json answerWarning(const std::vector<std::string>& keys) {
   return inNamespaces(CLONE_NEWNET, [&] {
+    const harness::PrivateDisplay screen;
+    if (screen.name().empty()) return nlohmann::json{{"error", "Xvfb did not start"}};
+    const std::string display = screen.name();
     makeInterface("utun3");
     ApiServer api({"--body", goodDetails("192.0.2.7").dump()});
     const Bundle bundle = bundleFor(api.base());
@@ -87,9 +94,7 @@ TEST_P(WarningDialog, IsOneWindowAndItsAnswerDecides) {
   if (const auto reason = harness::xvfbSkipReason(); !reason.empty()) GTEST_SKIP() << reason;
   if (const auto reason = rootSkipReason(); !reason.empty()) GTEST_SKIP() << reason;
   if (access(kXdotool, X_OK) != 0) GTEST_SKIP() << "needs xdotool";
-  const harness::PrivateDisplay display;
-  ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
-  expectWarningAnswered(answerWarning(display.name(), GetParam().keys), GetParam());
+  expectWarningAnswered(answerWarning(GetParam().keys), GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Display, WarningDialog, ::testing::ValuesIn(kWarningAnswers),
