@@ -103,7 +103,7 @@ TEST(AdapterCommandLine, JoinedListSplitsBackUnchanged) {
 // arguments, carriage returns, NUL bytes and multi-byte letters among them.
 TEST(AdapterCommandLine, SplitUndoesJoinForEveryListWithoutLineFeeds) {
   std::mt19937 random(20240601);
-  const std::string alphabet = std::string("ab ,:/\r\t\x7f\0", 10) + "远程";
+  const std::string alphabet("ab ,:/\r\t\x7f\0远程", 10 + std::string_view("远程").size());
   for (int round = 0; round < 5000; ++round) {
     Args args(random() % 12);
     for (auto& arg : args) {

@@ -370,16 +370,21 @@ TEST_F(Adapter, FreeRdp2LogonFailureInItsLogIsReportedAsSuch) {
 }
 
 // FreeRDP 2's log is passed on to the adapter's standard error; when nobody
-// reads that any more, the adapter still goes on to the hook.
+// reads that any more, the adapter still goes on to the hook. Its standard
+// error is a pipe whose reading end is closed before the adapter starts, so
+// every write there meets a reader already gone.
 TEST_F(Adapter, AStandardErrorNobodyReadsDoesNotStopTheHook) {
   installFake("xfreerdp");
   const int fd = listDescriptor(lines(sessionList()));
+  int unread[2];
+  ASSERT_EQ(pipe(unread), 0);
+  close(unread[0]);
   const Outcome outcome = runProgram(
       "/bin/sh",
-      {"-c",
-       std::string("(sleep 0.2; exec \"$0\" /args-from:fd:") + std::to_string(fd) + ") 2>&1 | true",
+      {"-c", "exec \"$0\" /args-from:fd:" + std::to_string(fd) + " 2>&" + std::to_string(unread[1]),
        KESTRUNE_CLIENT_ADAPTER},
       environment({{"FAKE_END", "147"}, {"FAKE_STDERR", std::string(100000, 'x') + "\n"}}), 20s);
+  close(unread[1]);
   close(fd);
   EXPECT_FALSE(outcome.timedOut);
   EXPECT_EQ(hookArgs(), (Args{"--exited", "147"}));
@@ -565,6 +570,43 @@ TEST_F(Adapter, NeitherTheAdapterNorTheClientLeavesACoreFile) {
       EXPECT_EQ(hookArgs(), (Args{"--exited", "-11"}));
     }
   }
+}
+
+// The adapter holds the password in its memory while the client runs, so no
+// other process of the same user may read that memory: run as a user of its
+// own, its /proc/PID/mem refuses a sibling shell of that user, while the
+// client's (which dropped nothing) opens, showing that such a shell could
+// read a process left open.
+TEST_F(Adapter, AnotherProcessOfTheUserCannotReadTheAdaptersMemory) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the adapter as a user of its own";
+  installFake("xfreerdp3");
+  const auto user = static_cast<unsigned>(40000 + getpid() % 20000);
+  giveTo(dir_path(), user);
+  const int fd = listDescriptor(lines(sessionList()));
+  const std::string script = R"("$0" /args-from:fd:$1 &
+adapter=$!
+pid="$FAKE_RECORD/xfreerdp3/pid"
+n=0
+while [ ! -s "$pid" ] && [ $n -lt 200 ]; do /bin/sleep 0.05; n=$((n + 1)); done
+client=$(/bin/cat "$pid")
+for who in client adapter; do
+  eval "number=\$$who"
+  if (exec 3< "/proc/$number/mem") 2>/dev/null; then echo "$who opens"; else echo "$who refuses"; fi
+done
+kill "$client"
+wait "$adapter"
+)";
+  RunOptions options;
+  options.user = user;
+  options.timeout = 20s;
+  const Outcome outcome =
+      runProgram("/bin/sh", {"-c", script, KESTRUNE_CLIENT_ADAPTER, std::to_string(fd)},
+                 environment({{"FAKE_END", "sleep"}}), options);
+  close(fd);
+  ASSERT_FALSE(outcome.timedOut) << outcome.err;
+  ASSERT_NE(outcome.out.find("client opens"), std::string::npos)
+      << "a process of the same user could not read even the client here: " << outcome.out;
+  EXPECT_NE(outcome.out.find("adapter refuses"), std::string::npos) << outcome.out;
 }
 
 }  // namespace

@@ -217,7 +217,7 @@ std::optional<pid_t> processOf(const std::string& program) {
 void awaitIdleAlert(const Bundle& bundle) {
   using namespace std::chrono_literals;
   const std::string program = (bundle.root() / "bin" / "kestrune-alert").string();
-  for (int i = 0; i < 100; ++i) {
+  for (int i = 0; i < 200; ++i) {
     const auto pid = processOf(program);
     if (pid && harness::waitsForInput(*pid)) {
       std::this_thread::sleep_for(100ms);
@@ -225,6 +225,11 @@ void awaitIdleAlert(const Bundle& bundle) {
     }
     std::this_thread::sleep_for(100ms);
   }
+}
+
+bool stillRunning(const std::future<Outcome>& running) {
+  using namespace std::chrono_literals;
+  return running.wait_for(200ms) == std::future_status::timeout;
 }
 
 void expectWarningAnswered(const nlohmann::json& result, const WarningAnswer& answer) {

@@ -33,8 +33,14 @@ PrivateDisplay::PrivateDisplay(int width, int height) {
     // never resets when its last client goes, as a desktop's server that
     // always has clients never does: a reset between the launcher's look at
     // the display and its alert program's start would refuse the alert.
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-screen", "0", screen.c_str(),
-           "-nolisten", "tcp", static_cast<char*>(nullptr));
+    // No key repeats (-r): on a busy machine a typed key's release can come
+    // after the repeat delay, and the key would count twice. Only the
+    // abstract socket, which is the network namespace's own (no socket file
+    // in /tmp/.X11-unix, which every namespace shares: another namespace's
+    // client could reach this screen through it, or another Xvfb of the same
+    // number replace it).
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-r", "-screen", "0",
+           screen.c_str(), "-nolisten", "tcp", "-nolisten", "unix", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(ends[1]);
