@@ -43,6 +43,7 @@ std::string_view expectedOpening(std::int32_t status) {
   if (inList(status, {10, 132, 134, 148, 149, 152, 154, 155, 157}))
     return "登录远程电脑失败（密码不对）。";
   if (status == 135) return "登录失败次数太多，账号被暂时锁住了。";
+  if (status == 146) return "无法验证远程电脑的身份";
   if (status == 160) return "远程电脑正在开机。";
   return "连接意外断开（代码 ";
 }
