@@ -49,7 +49,7 @@ std::optional<std::string> readSmallFile(const std::string& path) {
 // watched or its standard error read on the way.
 struct Launch {
   std::vector<std::string> argv;
-  ChildIo io;
+  platform::SpawnOptions io;           // its input and its inherited list
   std::vector<ServerAddress> watched;  // the SDL client's server, else none
   bool readsLog = false;               // FreeRDP 2: its logon failures
 };
@@ -59,7 +59,7 @@ struct Launch {
 Ending run(const Launch& launch, LogonFailureScan* log) {
   std::optional<platform::Descriptor> logRead;
   platform::Descriptor logWrite;
-  ChildIo io = launch.io;
+  platform::SpawnOptions io = launch.io;
   if (launch.readsLog) {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) == 0) {

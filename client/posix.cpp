@@ -15,7 +15,6 @@
 #include "common/descriptor.hpp"
 #include "common/descriptor_io.hpp"
 #include "common/exec.hpp"
-#include "common/spawn.hpp"
 
 namespace kestrune::client {
 namespace {
@@ -85,11 +84,8 @@ bool isExecutableFile(const std::string& path) {
          ::access(path.c_str(), X_OK) == 0;
 }
 
-std::optional<int> startChild(const std::vector<std::string>& argv, const ChildIo& io) {
-  platform::SpawnOptions options;
-  options.input = io.input;
-  options.inherited = io.inherited;
-  options.errorOutput = io.errorOutput;
+std::optional<int> startChild(const std::vector<std::string>& argv,
+                              platform::SpawnOptions options) {
   options.endsWithParent = true;
   options.execFailure = std::string(platform::kClientName) + ": cannot run " + argv[0] + "\n";
   // A child that could not run the program has said why and ended with 126

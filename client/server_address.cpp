@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "common/address.hpp"
 #include "common/split.hpp"
 
 namespace kestrune::client {
@@ -99,12 +100,12 @@ std::vector<ServerAddress> fileAddresses(std::string_view file) {
   }
   std::vector<ServerAddress> addresses;
   if (server) {
-    if (auto address = addressFrom(*server, serverPort.value_or(kRdpPort))) {
+    if (auto address = addressFrom(*server, serverPort.value_or(platform::kRdpPort))) {
       addresses.push_back(*address);
     }
   }
   if (gateway) {
-    if (auto address = addressFrom(*gateway, kGatewayPort)) addresses.push_back(*address);
+    if (auto address = addressFrom(*gateway, platform::kGatewayPort)) addresses.push_back(*address);
   }
   return addresses;
 }
@@ -122,15 +123,17 @@ std::vector<ServerAddress> serverAddresses(
       // A port written with the host comes before "/port:".
       if (const auto parts = hostAndPort(*value)) {
         addresses.push_back(
-            {std::string(parts->host), parts->port.value_or(port.value_or(kRdpPort))});
+            {std::string(parts->host), parts->port.value_or(port.value_or(platform::kRdpPort))});
       }
     } else if (auto gateway = after(arg, "/g:")) {
-      if (auto address = addressFrom(*gateway, kGatewayPort)) addresses.push_back(*address);
+      if (auto address = addressFrom(*gateway, platform::kGatewayPort))
+        addresses.push_back(*address);
     } else if (auto options = after(arg, "/gateway:")) {
       // "g:HOST[:PORT]" is one of its comma-separated options.
       for (const std::string_view field : platform::splitAll(*options, ',')) {
         if (auto host = after(field, "g:")) {
-          if (auto address = addressFrom(*host, kGatewayPort)) addresses.push_back(*address);
+          if (auto address = addressFrom(*host, platform::kGatewayPort))
+            addresses.push_back(*address);
         }
       }
     } else if (isFilePath(arg)) {

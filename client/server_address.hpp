@@ -22,9 +22,6 @@ inline std::ostream& operator<<(std::ostream& out, const ServerAddress& address)
   return out << address.host << " port " << address.port;
 }
 
-inline constexpr std::uint16_t kRdpPort = 3389;
-inline constexpr std::uint16_t kGatewayPort = 443;
-
 // "HOST", "HOST:PORT", "[V6]", "[V6]:PORT" or a bare IPv6 address, with
 // `port` where none is given; nothing for an empty host or a port that is
 // not 1 to 65535.

@@ -23,6 +23,10 @@ struct DialogBackend {
 // No display: the dialog goes to standard error and takes its default button.
 extern const DialogBackend stderrDialogs;
 
+// Writes a dialog's title and its body to standard error, a line each: what
+// a user without a display gets of any dialog, the sign-in dialog included.
+void printDialog(const std::string& title, const std::string& body);
+
 // The alert program's name in the bundle, and its two ways of running: a
 // fatal dialog (ends with status 1) and a question (ends with the index of
 // the chosen button, kDismissed when none was chosen). The dialog comes on

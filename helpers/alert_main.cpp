@@ -52,7 +52,7 @@ int login() {
     return kDismissed;
   }
   if (!gtkReady()) {
-    std::fprintf(stderr, "%s\n%s\n", dialog->title.c_str(), dialog->body.c_str());
+    printDialog(dialog->title, dialog->body);
     return kDismissed;
   }
   auto answer = runLoginWindow(*dialog);

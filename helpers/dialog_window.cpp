@@ -7,6 +7,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "common/bundle.hpp"
+
 namespace kestrune::platform {
 namespace {
 
@@ -23,13 +25,6 @@ gboolean addLanguage(PangoAttribute* attribute, gpointer list) {
 
 void markLanguageOf(GtkWidget* widget, gpointer) {
   markLanguage(widget);
-}
-
-// The folder above the folder of the running program's executable.
-fs::path ownBundleRoot() {
-  std::error_code error;
-  const fs::path executable = fs::read_symlink("/proc/self/exe", error);
-  return error ? fs::path() : executable.parent_path().parent_path();
 }
 
 // The PNG file at `file`, read as PNG whatever the MIME database says (the
@@ -97,7 +92,7 @@ void setLauncherIcon(GtkWindow* window) {
     gtk_window_set_icon_name(window, kIconName);
     return;
   }
-  GList* icons = loadIcons(bundleIconFiles(ownBundleRoot()));
+  GList* icons = loadIcons(bundleIconFiles(bundleRoot().value_or(std::string())));
   if (icons != nullptr) gtk_window_set_icon_list(window, icons);
   g_list_free_full(icons, g_object_unref);
 }

@@ -1,7 +1,5 @@
 // The sign-in dialog from the launcher's side: the alert program is started,
 // the dialog written to it and its answer read back through pipes.
-#include <cstdio>
-
 #include "common/helper_messages.hpp"
 #include "platform/dialog.hpp"
 #include "platform/helper_env.hpp"
@@ -17,8 +15,7 @@ namespace {
 constexpr std::size_t kAnswerLimit = 64 * 1024;
 
 LoginAnswer notShown(const LoginDialog& dialog) {
-  std::fprintf(stderr, "%s\n%s\n", dialog.title.c_str(), dialog.body.c_str());
-  std::fflush(stderr);
+  printDialog(dialog.title, dialog.body);
   return {};
 }
 
