@@ -11,7 +11,7 @@ constexpr std::string_view kHostPrefix = "/v:";
 
 std::vector<std::string> searchFolders(std::string_view searchPath) {
   std::vector<std::string> folders;
-  for (const std::string_view folder : platform::splitAll(searchPath, ':')) {
+  for (const std::string_view folder : common::splitAll(searchPath, ':')) {
     folders.emplace_back(folder.empty() ? "." : folder);
   }
   return folders;
@@ -19,7 +19,7 @@ std::vector<std::string> searchFolders(std::string_view searchPath) {
 
 // The comma-separated "name:value" fields of a FreeRDP 3 option's value.
 std::vector<std::string_view> commaFields(std::string_view value) {
-  return platform::splitAll(value, ',');
+  return common::splitAll(value, ',');
 }
 
 struct FieldOption {
@@ -143,7 +143,7 @@ std::vector<std::string> withBracketedHost(const std::vector<std::string>& args,
 }
 
 std::vector<std::string> freeRdp3Argv(const std::string& program, int listFd) {
-  return {program, platform::argsFromArgument(listFd)};
+  return {program, common::argsFromArgument(listFd)};
 }
 
 FreeRdp2Command freeRdp2Command(const std::string& program, const std::vector<std::string>& args) {

@@ -36,20 +36,20 @@ constexpr std::size_t kListLimit = 1 << 20;
 constexpr std::chrono::milliseconds kWatchInterval{200};
 
 void complain(const std::string& text) {
-  std::fprintf(stderr, "%s: %s\n", platform::kClientName, text.c_str());
+  std::fprintf(stderr, "%s: %s\n", common::kClientName, text.c_str());
 }
 
 std::optional<std::string> readSmallFile(const std::string& path) {
-  const platform::Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  const common::Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd.valid()) return std::nullopt;
-  return platform::readAll(fd.get(), platform::kConnectionFileLimit);
+  return common::readAll(fd.get(), common::kConnectionFileLimit);
 }
 
 // How the client is run: what it gets, and whether its connection is
 // watched or its standard error read on the way.
 struct Launch {
   std::vector<std::string> argv;
-  platform::SpawnOptions io;           // its input and its inherited list
+  common::SpawnOptions io;             // its input and its inherited list
   std::vector<ServerAddress> watched;  // the SDL client's server, else none
   bool readsLog = false;               // FreeRDP 2: its logon failures
 };
@@ -57,16 +57,16 @@ struct Launch {
 // Runs the client and waits for it, watching its connection to the server
 // when asked.
 Ending run(const Launch& launch, LogonFailureScan* log) {
-  std::optional<platform::Descriptor> logRead;
-  platform::Descriptor logWrite;
-  platform::SpawnOptions io = launch.io;
+  std::optional<common::Descriptor> logRead;
+  common::Descriptor logWrite;
+  common::SpawnOptions io = launch.io;
   if (launch.readsLog) {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) == 0) {
       // The adapter's end never blocks; the client's end stays blocking.
       ::fcntl(ends[0], F_SETFL, O_NONBLOCK);
       logRead.emplace(ends[0]);
-      logWrite = platform::Descriptor(ends[1]);
+      logWrite = common::Descriptor(ends[1]);
       io.errorOutput = ends[1];
     }
   }
@@ -97,10 +97,10 @@ Ending run(const Launch& launch, LogonFailureScan* log) {
 
 // How FreeRDP is run with `args`; nothing when its input cannot be made.
 std::optional<Launch> launchFor(const Program& program, const std::vector<std::string>& args,
-                                std::vector<platform::Descriptor>* held) {
+                                std::vector<common::Descriptor>* held) {
   Launch launch;
   if (program.kind != Kind::FreeRdp2X11) {
-    auto list = platform::pipeHolding(platform::handoverText(args));
+    auto list = common::pipeHolding(common::handoverText(args));
     if (!list) {
       complain("cannot hand the argument list to " + program.path);
       return std::nullopt;
@@ -115,7 +115,7 @@ std::optional<Launch> launchFor(const Program& program, const std::vector<std::s
   launch.argv = std::move(command.argv);
   launch.readsLog = true;
   if (command.input) {
-    auto pipe = platform::pipeHolding(*command.input);
+    auto pipe = common::pipeHolding(*command.input);
     if (!pipe) {
       complain("cannot hand the password to " + program.path);
       return std::nullopt;
@@ -130,8 +130,8 @@ std::optional<Launch> launchFor(const Program& program, const std::vector<std::s
 // for the hook.
 std::pair<Ending, std::optional<int>> runFreeRdp(const Program& program, const std::string& text) {
   const auto args = withBracketedHost(
-      withWindowClass(withCertificatePolicy(platform::splitHandover(text))), program.kind);
-  std::vector<platform::Descriptor> held;
+      withWindowClass(withCertificatePolicy(common::splitHandover(text))), program.kind);
+  std::vector<common::Descriptor> held;
   const auto launch = launchFor(program, args, &held);
   if (!launch) return {Ending{kNotStarted, std::nullopt}, kNoClientStatus};
   LogonFailureScan log;
@@ -152,7 +152,7 @@ std::pair<Ending, std::optional<int>> runFreeRdp(const Program& program, const s
 // Runs the exit hook with `status`; returns only when there is none or it
 // cannot run.
 void runHook(std::optional<int> status) {
-  const char* hook = std::getenv(platform::kExitHookVariable);
+  const char* hook = std::getenv(common::kExitHookVariable);
   if (!status || hook == nullptr || *hook == '\0') return;
   execHook(hook, *status);
   complain(std::string("cannot run the exit hook ") + hook + ": " + std::strerror(errno));
@@ -162,7 +162,7 @@ void runHook(std::optional<int> status) {
 // and the status for the hook.
 std::pair<int, std::optional<int>> session(int fd) {
   errno = 0;
-  const auto bytes = platform::readAll(fd, kListLimit);
+  const auto bytes = common::readAll(fd, kListLimit);
   if (!bytes) {
     complain("cannot read the argument list from descriptor " + std::to_string(fd) + ": " +
              (errno != 0 ? std::strerror(errno) : "more than 1 MiB"));
@@ -184,7 +184,7 @@ std::pair<int, std::optional<int>> session(int fd) {
 int adapt(const std::vector<std::string>& argv) {
   // The list holds the password: no core file of this process, nor of the
   // client, which inherits the limit.
-  platform::forbidDumps();
+  common::forbidDumps();
   const auto fd = argsFromDescriptor(argv);
   if (!fd) {
     std::fputs(usageText().c_str(), stderr);

@@ -26,7 +26,7 @@ void writeWithoutSigpipe(std::string_view bytes) {
   sigemptyset(&pipe);
   sigaddset(&pipe, SIGPIPE);
   ::sigprocmask(SIG_BLOCK, &pipe, &saved);
-  if (!platform::writeAll(STDERR_FILENO, std::string(bytes)) && errno == EPIPE) {
+  if (!common::writeAll(STDERR_FILENO, std::string(bytes)) && errno == EPIPE) {
     const timespec now{};
     ::sigtimedwait(&pipe, nullptr, &now);
   }
@@ -84,20 +84,19 @@ bool isExecutableFile(const std::string& path) {
          ::access(path.c_str(), X_OK) == 0;
 }
 
-std::optional<int> startChild(const std::vector<std::string>& argv,
-                              platform::SpawnOptions options) {
+std::optional<int> startChild(const std::vector<std::string>& argv, common::SpawnOptions options) {
   options.endsWithParent = true;
-  options.execFailure = std::string(platform::kClientName) + ": cannot run " + argv[0] + "\n";
+  options.execFailure = std::string(common::kClientName) + ": cannot run " + argv[0] + "\n";
   // A child that could not run the program has said why and ended with 126
   // or 127; waiting for it shows that status.
-  const auto child = platform::spawnProcess(argv[0], argv, options);
+  const auto child = common::spawnProcess(argv[0], argv, options);
   if (!child) return std::nullopt;
   return child->pid;
 }
 
 std::optional<int> waitForChild(int pid, std::optional<std::chrono::milliseconds> interval,
                                 const std::function<void()>& watch, const Relay& relay) {
-  const platform::Descriptor pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+  const common::Descriptor pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
   Relay open = relay;
   for (;;) {
     if (interval) watch();
@@ -113,7 +112,7 @@ std::optional<int> waitForChild(int pid, std::optional<std::chrono::milliseconds
 }
 
 void execHook(const std::string& hook, int status) {
-  platform::replaceProcess(hook, {hook, platform::kExitedArgument, std::to_string(status)});
+  common::replaceProcess(hook, {hook, common::kExitedArgument, std::to_string(status)});
 }
 
 }  // namespace kestrune::client

@@ -19,7 +19,7 @@ bool isExecutableFile(const std::string& path);
 // as a child that is killed when this process ends. A child that cannot
 // exec says why on standard error and exits with 127 (126 when the file is
 // there but cannot be run). Answers the child's id.
-std::optional<int> startChild(const std::vector<std::string>& argv, platform::SpawnOptions options);
+std::optional<int> startChild(const std::vector<std::string>& argv, common::SpawnOptions options);
 
 // A descriptor (non-blocking) whose bytes are passed on to standard error
 // as they come, each piece also shown to `seen`.

@@ -92,7 +92,7 @@ std::vector<ServerAddress> fileAddresses(std::string_view file) {
   const std::string text = narrowed(file);
   std::optional<std::string_view> server, gateway;
   std::optional<std::uint16_t> serverPort;
-  for (const std::string_view piece : platform::splitEnded(text, '\n')) {
+  for (const std::string_view piece : common::splitEnded(text, '\n')) {
     const std::string_view line = trimmed(piece);
     if (auto value = after(line, "full address:s:")) server = trimmed(*value);
     if (auto value = after(line, "gatewayhostname:s:")) gateway = trimmed(*value);
@@ -100,12 +100,12 @@ std::vector<ServerAddress> fileAddresses(std::string_view file) {
   }
   std::vector<ServerAddress> addresses;
   if (server) {
-    if (auto address = addressFrom(*server, serverPort.value_or(platform::kRdpPort))) {
+    if (auto address = addressFrom(*server, serverPort.value_or(common::kRdpPort))) {
       addresses.push_back(*address);
     }
   }
   if (gateway) {
-    if (auto address = addressFrom(*gateway, platform::kGatewayPort)) addresses.push_back(*address);
+    if (auto address = addressFrom(*gateway, common::kGatewayPort)) addresses.push_back(*address);
   }
   return addresses;
 }
@@ -123,16 +123,15 @@ std::vector<ServerAddress> serverAddresses(
       // A port written with the host comes before "/port:".
       if (const auto parts = hostAndPort(*value)) {
         addresses.push_back(
-            {std::string(parts->host), parts->port.value_or(port.value_or(platform::kRdpPort))});
+            {std::string(parts->host), parts->port.value_or(port.value_or(common::kRdpPort))});
       }
     } else if (auto gateway = after(arg, "/g:")) {
-      if (auto address = addressFrom(*gateway, platform::kGatewayPort))
-        addresses.push_back(*address);
+      if (auto address = addressFrom(*gateway, common::kGatewayPort)) addresses.push_back(*address);
     } else if (auto options = after(arg, "/gateway:")) {
       // "g:HOST[:PORT]" is one of its comma-separated options.
-      for (const std::string_view field : platform::splitAll(*options, ',')) {
+      for (const std::string_view field : common::splitAll(*options, ',')) {
         if (auto host = after(field, "g:")) {
-          if (auto address = addressFrom(*host, platform::kGatewayPort))
+          if (auto address = addressFrom(*host, common::kGatewayPort))
             addresses.push_back(*address);
         }
       }

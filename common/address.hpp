@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-namespace kestrune::platform {
+namespace kestrune::common {
 
 // The RDP port of a computer, and the HTTPS port of a gateway.
 inline constexpr std::uint16_t kRdpPort = 3389;
 inline constexpr std::uint16_t kGatewayPort = 443;
 
-}  // namespace kestrune::platform
+}  // namespace kestrune::common

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace kestrune::platform {
+namespace kestrune::common {
 
 // Full path of the running executable.
 std::optional<std::string> executablePath();
@@ -16,4 +16,4 @@ std::string parentFolder(const std::string& path);
 // The bundle root: the folder above the executable's folder.
 std::optional<std::string> bundleRoot();
 
-}  // namespace kestrune::platform
+}  // namespace kestrune::common

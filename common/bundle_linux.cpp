@@ -4,7 +4,7 @@
 
 #include "common/bundle.hpp"
 
-namespace kestrune::platform {
+namespace kestrune::common {
 
 std::optional<std::string> executablePath() {
   std::vector<char> buffer(4096);
@@ -26,4 +26,4 @@ std::optional<std::string> bundleRoot() {
   return parentFolder(parentFolder(*executable));
 }
 
-}  // namespace kestrune::platform
+}  // namespace kestrune::common

@@ -13,7 +13,7 @@
 
 #include "common/split.hpp"
 
-namespace kestrune::platform {
+namespace kestrune::common {
 
 // The client's file name, beside the launcher's executable.
 inline constexpr char kClientName[] = "sdl-freerdp-x86_64";
@@ -54,4 +54,4 @@ inline std::vector<std::string> splitHandover(std::string_view text) {
   return {lines.begin(), lines.end()};
 }
 
-}  // namespace kestrune::platform
+}  // namespace kestrune::common

@@ -1,9 +1,9 @@
 // The dialog backend for runs without a display.
 #include <cstdio>
 
-#include "common/dialog.hpp"
+#include "common/dialog_types.hpp"
 
-namespace kestrune::platform {
+namespace kestrune::common {
 namespace {
 
 bool stderrAvailable() {
@@ -24,4 +24,4 @@ void printDialog(const std::string& title, const std::string& body) {
 
 const DialogBackend stderrDialogs{stderrAvailable, stderrRun};
 
-}  // namespace kestrune::platform
+}  // namespace kestrune::common

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <functional>
 
-namespace kestrune::platform {
+namespace kestrune::common {
 namespace {
 
 constexpr std::uint32_t kEstablishedOnly = 1U << TCP_ESTABLISHED;
@@ -139,4 +139,4 @@ bool SocketTable::stillEstablished(const TcpSocket& socket) {
   return answered && established;
 }
 
-}  // namespace kestrune::platform
+}  // namespace kestrune::common

@@ -122,7 +122,7 @@ std::optional<Endpoint> computerOf(const Values& values) {
   auto address = text(values, "alternate full address");
   if (!address || address->empty()) address = text(values, "full address");
   if (!address) return std::nullopt;
-  int port = platform::kRdpPort;
+  int port = common::kRdpPort;
   if (find(values, "server port", 'i') != nullptr) {
     const auto given = number(values, "server port");
     if (!given || !isPort(*given)) return std::nullopt;
@@ -135,7 +135,7 @@ std::optional<Gateway> gatewayOf(const Values& values, std::vector<bool>& refuse
   const auto method = number(values, "gatewayusagemethod");
   if (!method || (*method != 1 && *method != 2)) return std::nullopt;
   const auto host = text(values, "gatewayhostname");
-  const auto address = host ? parseAddress(*host, platform::kGatewayPort) : std::nullopt;
+  const auto address = host ? parseAddress(*host, common::kGatewayPort) : std::nullopt;
   if (!address) {
     refused[kBadGateway] = true;
     return std::nullopt;

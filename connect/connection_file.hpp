@@ -15,7 +15,7 @@
 namespace kestrune::connect {
 
 // The largest connection file read, in bytes; the adapter reads no more.
-inline constexpr std::size_t kConnectionFileLimit = platform::kConnectionFileLimit;
+inline constexpr std::size_t kConnectionFileLimit = common::kConnectionFileLimit;
 
 // The most characters (UTF-16 units) a kept text value may hold.
 inline constexpr std::size_t kUserNameUnits = 256;

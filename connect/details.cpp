@@ -56,7 +56,7 @@ std::optional<Details> checkDetails(const nlohmann::json& answer) {
   auto host = stringMember(answer, "host");
   auto username = stringMember(answer, "username");
   auto password = stringMember(answer, "password");
-  const double port = portNumber(answer).value_or(platform::kRdpPort);
+  const double port = portNumber(answer).value_or(common::kRdpPort);
   if (!host || !username || !password) return std::nullopt;
   if (!safeValue(*host) || !safeValue(*username)) return std::nullopt;
   // A NUL would end the password early in the client, which reads C texts.

@@ -60,7 +60,7 @@ std::string addressText(const Endpoint& endpoint) {
   return host + ":" + std::to_string(endpoint.port);
 }
 
-platform::LoginDialog loginDialogFor(const ConnectionFile& file, bool transferShared) {
+common::LoginDialog loginDialogFor(const ConnectionFile& file, bool transferShared) {
   std::string body = base::kFileDialogIntro;
   if (file.computer) body += addressText(*file.computer);
   if (file.gateway) body += base::kFileDialogGateway + addressText(file.gateway->address);
@@ -69,7 +69,7 @@ platform::LoginDialog loginDialogFor(const ConnectionFile& file, bool transferSh
   return {base::kAlertTitle, base::displayable(body), file.username};
 }
 
-bool usableCredentials(const platform::Credentials& credentials) {
+bool usableCredentials(const common::Credentials& credentials) {
   const auto fits = [](const std::string& text, std::size_t units) {
     return base::utf16Length(text) <= units && !hasControlCharacter(text);
   };
@@ -78,7 +78,7 @@ bool usableCredentials(const platform::Credentials& credentials) {
 }
 
 std::vector<std::string> fileSessionArgs(const ConnectionFile& file,
-                                         const platform::Credentials& credentials) {
+                                         const common::Credentials& credentials) {
   const Endpoint& computer = *file.computer;
   std::vector<std::string> args{"/v:" + computer.host + ":" + std::to_string(computer.port)};
   if (!credentials.username.empty()) args.push_back("/u:" + credentials.username);
@@ -97,10 +97,9 @@ void connectWithFile(const std::string& path) {
   const ConnectionFile file = bytes ? readConnectionFile(*bytes) : ConnectionFile{};
   if (!file.computer) base::alertAndQuit(kNoComputerAlert);
   const std::vector<std::string> fixed = launch::fixedArgs();
-  platform::LoginAnswer answer = platform::askLogin(loginDialogFor(file, hasDrive(fixed)));
-  if (answer.outcome == platform::LoginOutcome::NotShown) std::exit(1);
-  if (answer.outcome != platform::LoginOutcome::Answered ||
-      !usableCredentials(answer.credentials)) {
+  common::LoginAnswer answer = platform::askLogin(loginDialogFor(file, hasDrive(fixed)));
+  if (answer.outcome == common::LoginOutcome::NotShown) std::exit(1);
+  if (answer.outcome != common::LoginOutcome::Answered || !usableCredentials(answer.credentials)) {
     std::exit(0);
   }
   std::vector<std::string> args = fileSessionArgs(file, answer.credentials);

@@ -21,18 +21,18 @@ std::string addressText(const Endpoint& endpoint);
 
 // The dialog for the file; `transferShared` tells whether the transfer
 // folder is shared.
-platform::LoginDialog loginDialogFor(const ConnectionFile& file, bool transferShared);
+common::LoginDialog loginDialogFor(const ConnectionFile& file, bool transferShared);
 
 // True when the answer can stand in the arguments: a password, and a user
 // name and password without control characters.
-bool usableCredentials(const platform::Credentials& credentials);
+bool usableCredentials(const common::Credentials& credentials);
 
 // "/v:HOST:PORT", "/u:USER" (with a user name), "/d:DOMAIN" (with a domain in
 // the file, unless the user name names its own),
 // "/p:PASSWORD", the window title, then the gateway and the remote program
 // when the file names them.
 std::vector<std::string> fileSessionArgs(const ConnectionFile& file,
-                                         const platform::Credentials& credentials);
+                                         const common::Credentials& credentials);
 
 // Reads the opened file, asks for the password and hands the session over;
 // ends the run with the fatal alert when the file names no usable computer,

@@ -77,7 +77,7 @@ std::vector<std::string> checkFixedArgs(FuzzedDataProvider& input) {
 }
 
 void checkHandover(const std::vector<std::string>& args) {
-  const std::string text = platform::handoverText(args);
+  const std::string text = common::handoverText(args);
   std::size_t bytes = 0;
   std::size_t feedsInArgs = 0;
   for (const auto& arg : args) {
@@ -89,7 +89,7 @@ void checkHandover(const std::vector<std::string>& args) {
   require(feeds == args.size() + feedsInArgs, "one line feed ends each argument");
   require(text.empty() || text.back() == '\n', "the text ends with a line feed");
   if (feedsInArgs != 0) return;
-  require(platform::splitHandover(text) == args,
+  require(common::splitHandover(text) == args,
           "the client's split gives back the launcher's arguments");
 }
 

@@ -9,7 +9,7 @@
 
 #include "common/bundle.hpp"
 
-namespace kestrune::platform {
+namespace kestrune::helpers {
 namespace {
 
 namespace fs = std::filesystem;
@@ -74,9 +74,9 @@ void markLanguage(GtkWidget* widget) {
     gtk_container_forall(GTK_CONTAINER(widget), markLanguageOf, nullptr);
 }
 
-std::vector<fs::path> bundleIconFiles(const fs::path& bundleRoot) {
+std::vector<fs::path> bundleIconFiles(const fs::path& root) {
   std::vector<fs::path> files;
-  for (const fs::path& icons : {bundleRoot / "share/icons", bundleRoot / "../../share/icons"}) {
+  for (const fs::path& icons : {root / "share/icons", root / "../../share/icons"}) {
     for (const char* size : kIconSizes) {
       std::error_code error;
       const fs::path file = icons / "hicolor" / size / "apps" / (std::string(kIconName) + ".png");
@@ -92,7 +92,7 @@ void setLauncherIcon(GtkWindow* window) {
     gtk_window_set_icon_name(window, kIconName);
     return;
   }
-  GList* icons = loadIcons(bundleIconFiles(bundleRoot().value_or(std::string())));
+  GList* icons = loadIcons(bundleIconFiles(common::bundleRoot().value_or(std::string())));
   if (icons != nullptr) gtk_window_set_icon_list(window, icons);
   g_list_free_full(icons, g_object_unref);
 }
@@ -143,4 +143,4 @@ void setIcccmTitle(GtkWidget* window, const std::string& title) {
   }
 }
 
-}  // namespace kestrune::platform
+}  // namespace kestrune::helpers

@@ -6,7 +6,7 @@
 #include "helpers/dialog_window.hpp"
 #include "helpers/login_window.hpp"
 
-namespace kestrune::platform {
+namespace kestrune::helpers {
 namespace {
 
 constexpr const char* kCancelLabel = "取消";
@@ -64,7 +64,7 @@ GtkWidget* fieldGrid(GtkWidget* user, GtkWidget* password) {
   return grid;
 }
 
-GtkWidget* contentBox(const LoginDialog& login, GtkWidget* user, GtkWidget* password) {
+GtkWidget* contentBox(const common::LoginDialog& login, GtkWidget* user, GtkWidget* password) {
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 16);
   gtk_container_set_border_width(GTK_CONTAINER(box), 16);
   gtk_box_pack_start(GTK_BOX(box), bodyLabel(login.body), FALSE, FALSE, 0);
@@ -74,7 +74,7 @@ GtkWidget* contentBox(const LoginDialog& login, GtkWidget* user, GtkWidget* pass
 
 }  // namespace
 
-std::optional<Credentials> runLoginWindow(const LoginDialog& login) {
+std::optional<common::Credentials> runLoginWindow(const common::LoginDialog& login) {
   GtkWidget* widget = gtk_dialog_new();
   GtkDialog* dialog = GTK_DIALOG(widget);
   gtk_window_set_title(GTK_WINDOW(widget), login.title.c_str());
@@ -104,10 +104,10 @@ std::optional<Credentials> runLoginWindow(const LoginDialog& login) {
   gtk_editable_select_region(GTK_EDITABLE(user), 0, 0);
   gtk_window_present(GTK_WINDOW(widget));
   const int response = gtk_dialog_run(dialog);
-  std::optional<Credentials> answer;
+  std::optional<common::Credentials> answer;
   if (response == GTK_RESPONSE_ACCEPT && hasPassword(GTK_ENTRY(password))) {
-    answer =
-        Credentials{gtk_entry_get_text(GTK_ENTRY(user)), gtk_entry_get_text(GTK_ENTRY(password))};
+    answer = common::Credentials{gtk_entry_get_text(GTK_ENTRY(user)),
+                                 gtk_entry_get_text(GTK_ENTRY(password))};
   }
   // The entry's own buffer is wiped before the window goes.
   gtk_entry_set_text(GTK_ENTRY(password), "");
@@ -116,4 +116,4 @@ std::optional<Credentials> runLoginWindow(const LoginDialog& login) {
   return answer;
 }
 
-}  // namespace kestrune::platform
+}  // namespace kestrune::helpers

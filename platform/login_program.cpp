@@ -14,26 +14,28 @@ namespace {
 // A user name and a password in their framing, with room to spare.
 constexpr std::size_t kAnswerLimit = 64 * 1024;
 
-LoginAnswer notShown(const LoginDialog& dialog) {
-  printDialog(dialog.title, dialog.body);
+common::LoginAnswer notShown(const common::LoginDialog& dialog) {
+  common::printDialog(dialog.title, dialog.body);
   return {};
 }
 
 }  // namespace
 
-LoginAnswer askLogin(const LoginDialog& dialog) {
+common::LoginAnswer askLogin(const common::LoginDialog& dialog) {
   if (!displayReachable()) return notShown(dialog);
-  const auto program = besideExecutable(kAlertProgram);
+  const auto program = besideExecutable(common::kAlertProgram);
   if (!program) return notShown(dialog);
-  HelperRun run = runHelper(*program, {*program, kLoginMode}, helperEnvironment(Helper::Alert),
-                            loginMessage(dialog), kAnswerLimit);
+  HelperRun run =
+      runHelper(*program, {*program, common::kLoginMode}, helperEnvironment(Helper::Alert),
+                common::loginMessage(dialog), kAnswerLimit);
   if (!run.started) return notShown(dialog);
-  const auto credentials = run.exitStatus == 0 && !run.outputCut ? credentialsFrom(run.output)
-                                                                 : std::optional<Credentials>();
+  const auto credentials = run.exitStatus == 0 && !run.outputCut
+                               ? common::credentialsFrom(run.output)
+                               : std::optional<common::Credentials>();
   // The answer's bytes are not left in the buffer that read them.
   run.output.assign(run.output.size(), '\0');
-  if (!credentials) return {LoginOutcome::Declined, {}};
-  return {LoginOutcome::Answered, *credentials};
+  if (!credentials) return {common::LoginOutcome::Declined, {}};
+  return {common::LoginOutcome::Answered, *credentials};
 }
 
 }  // namespace kestrune::platform

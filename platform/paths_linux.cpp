@@ -48,9 +48,9 @@ std::string joinPath(const std::string& folder, const std::string& name) {
 }
 
 std::optional<std::string> besideExecutable(const std::string& name) {
-  const auto executable = executablePath();
+  const auto executable = common::executablePath();
   if (!executable) return std::nullopt;
-  return joinPath(parentFolder(*executable), name);
+  return joinPath(common::parentFolder(*executable), name);
 }
 
 }  // namespace kestrune::platform

@@ -32,7 +32,7 @@ struct FedPipe {
 };
 
 std::optional<FedPipe> pipeFedWith(const std::string& bytes) {
-  if (auto held = pipeHolding(bytes)) {
+  if (auto held = common::pipeHolding(bytes)) {
     const int readEnd = aboveStandard(held->release());
     if (readEnd < 0) return std::nullopt;
     return FedPipe{readEnd, -1};
@@ -45,7 +45,7 @@ std::optional<FedPipe> pipeFedWith(const std::string& bytes) {
   const pid_t writer = ::fork();
   if (writer == 0) {
     ::close(ends[0]);
-    _exit(writeAll(ends[1], bytes) ? 0 : 1);
+    _exit(common::writeAll(ends[1], bytes) ? 0 : 1);
   }
   ::close(ends[1]);
   const int readEnd = aboveStandard(ends[0]);
@@ -88,8 +88,8 @@ void replaceProcessFed(const std::string& path, const std::vector<std::string>& 
   ::close(fed->readEnd);
   // A writer, if one feeds the pipe, stays a child of the program and ends
   // when the program has read everything.
-  const ExecVector vector(argv);
-  const ExecVector entries(environment);
+  const common::ExecVector vector(argv);
+  const common::ExecVector entries(environment);
   ::execve(path.c_str(), vector.data(), entries.data());
   ::close(0);
 }
@@ -100,10 +100,10 @@ constexpr std::size_t kCommandLineLimit = 1024 * 1024;
 std::vector<std::string> ownCommandLine() {
   const int fd = ::open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return {};
-  const auto bytes = readAll(fd, kCommandLineLimit);
+  const auto bytes = common::readAll(fd, kCommandLineLimit);
   ::close(fd);
   if (!bytes) return {};
-  const auto args = splitEnded(*bytes, '\0');
+  const auto args = common::splitEnded(*bytes, '\0');
   return {args.begin(), args.end()};
 }
 
@@ -119,30 +119,30 @@ HelperRun runHelper(const std::string& path, const std::vector<std::string>& arg
     output[0] = aboveStandard(output[0]);
     output[1] = aboveStandard(output[1]);
   }
-  SpawnOptions options;
+  common::SpawnOptions options;
   options.input = fed->readEnd;
   options.output = output[1];
   options.environment = environment;
-  std::optional<Spawned> child;
+  std::optional<common::Spawned> child;
   if (!outputLimit || (output[0] >= 0 && output[1] >= 0)) {
-    child = spawnProcess(path, argv, options);
+    child = common::spawnProcess(path, argv, options);
   }
   run.started = child && child->execError == 0;
   ::close(fed->readEnd);
   if (output[1] >= 0) ::close(output[1]);
   if (run.started && output[0] >= 0) {
-    auto collected = readAll(output[0], *outputLimit);
+    auto collected = common::readAll(output[0], *outputLimit);
     run.outputCut = !collected;
     run.output = std::move(collected).value_or(std::string());
   }
   if (output[0] >= 0) ::close(output[0]);
   if (child) {
-    const auto status = awaitProcess(child->pid);
+    const auto status = common::awaitProcess(child->pid);
     if (run.started && status && WIFEXITED(*status)) run.exitStatus = WEXITSTATUS(*status);
   }
   if (fed->writer > 0) {
     if (!run.started) ::kill(fed->writer, SIGKILL);
-    awaitProcess(fed->writer);
+    common::awaitProcess(fed->writer);
   }
   return run;
 }

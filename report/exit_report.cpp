@@ -126,11 +126,11 @@ std::optional<std::string> exitMessage(std::int32_t status, bool longRun, bool f
 }
 
 void exitReport(std::string_view statusText) {
-  const char* start = std::getenv(platform::kStartVariable);
+  const char* start = std::getenv(common::kStartVariable);
   const bool longRun =
       isLongRun(start ? std::optional<std::string>(start) : std::nullopt, base::secondsSince1970());
-  const char* session = std::getenv(platform::kSessionVariable);
-  const bool fromFile = session != nullptr && std::string_view(session) == platform::kFileSession;
+  const char* session = std::getenv(common::kSessionVariable);
+  const bool fromFile = session != nullptr && std::string_view(session) == common::kFileSession;
   const auto message = exitMessage(parseStatus(statusText), longRun, fromFile);
   if (!message) std::exit(0);
   base::alertAndQuit(*message);

@@ -83,16 +83,16 @@ TEST(AdapterCommandLine, SplitsTheListAtLineFeeds) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.bytes);
-    EXPECT_EQ(platform::splitHandover(row.bytes), row.args);
+    EXPECT_EQ(common::splitHandover(row.bytes), row.args);
   }
 }
 
 TEST(AdapterCommandLine, JoinedListSplitsBackUnchanged) {
   const Args args{"/v:h:3389", "", "/p:x y", "/drive:本机传文件,/home/u/Downloads/f"};
-  EXPECT_EQ(platform::handoverText(args),
+  EXPECT_EQ(common::handoverText(args),
             "/v:h:3389\n\n/p:x y\n/drive:本机传文件,/home/u/Downloads/f\n");
-  EXPECT_EQ(platform::splitHandover(platform::handoverText(args)), args);
-  EXPECT_EQ(platform::handoverText({}), "");
+  EXPECT_EQ(common::splitHandover(common::handoverText(args)), args);
+  EXPECT_EQ(common::handoverText({}), "");
 }
 
 // For every list of arguments without a line feed, the client's split gives
@@ -111,7 +111,7 @@ TEST(AdapterCommandLine, SplitUndoesJoinForEveryListWithoutLineFeeds) {
       }
       std::replace(arg.begin(), arg.end(), '\n', 'n');
     }
-    ASSERT_EQ(platform::splitHandover(platform::handoverText(args)), args) << "round " << round;
+    ASSERT_EQ(common::splitHandover(common::handoverText(args)), args) << "round " << round;
   }
 }
 
@@ -353,11 +353,11 @@ TEST(AdapterConnection, ReadsMappedAddressesAsIpv4) {
   const std::uint8_t mapped[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 10, 0, 0, 7};
   std::uint32_t words[4];
   std::memcpy(words, mapped, sizeof words);
-  EXPECT_EQ(platform::endpointFrom(AF_INET6, words, htons(3389)), v4(10, 0, 0, 7, 3389));
-  EXPECT_EQ(platform::endpointFrom(AF_INET, words, htons(80)), v4(0, 0, 0, 0, 80));
+  EXPECT_EQ(common::endpointFrom(AF_INET6, words, htons(3389)), v4(10, 0, 0, 7, 3389));
+  EXPECT_EQ(common::endpointFrom(AF_INET, words, htons(80)), v4(0, 0, 0, 0, 80));
   const std::uint8_t loopback6[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
   std::memcpy(words, loopback6, sizeof words);
-  const TcpEndpoint six = platform::endpointFrom(AF_INET6, words, htons(3389));
+  const TcpEndpoint six = common::endpointFrom(AF_INET6, words, htons(3389));
   EXPECT_EQ(six.family, 6);
   EXPECT_EQ(six.address[15], 1);
   EXPECT_EQ(six.port, 3389);

@@ -88,7 +88,7 @@ gboolean inspectAndAnswer(gpointer data) {
 
 struct Shown {
   const char* name;
-  platform::Dialog dialog;
+  common::Dialog dialog;
 };
 
 void PrintTo(const Shown& shown, std::ostream* out) {
@@ -117,8 +117,8 @@ class ChineseFont : public testing::TestWithParam<Shown> {
 TEST_P(ChineseFont, DrawsEveryHanCharacterWithTheSimplifiedChineseFont) {
   Seen seen;
   const guint source = g_timeout_add(50, inspectAndAnswer, &seen);
-  ASSERT_TRUE(platform::gtkDialogs.available()) << "GTK could not open the display";
-  platform::gtkDialogs.run(GetParam().dialog);
+  ASSERT_TRUE(helpers::gtkDialogs.available()) << "GTK could not open the display";
+  helpers::gtkDialogs.run(GetParam().dialog);
   if (!seen.found) g_source_remove(source);
   ASSERT_TRUE(seen.found) << "no dialog window appeared (could the display be opened?)";
   int han = 0;

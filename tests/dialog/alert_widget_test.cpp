@@ -167,10 +167,10 @@ class AlertWidget : public testing::TestWithParam<Body> {
 
 TEST_P(AlertWidget, ShowsTheBodyAsPlainTextUnderTheTitle) {
   const std::string& body = GetParam().text;
-  ASSERT_TRUE(platform::gtkDialogs.available()) << "GTK could not open the display";
+  ASSERT_TRUE(helpers::gtkDialogs.available()) << "GTK could not open the display";
   Seen seen;
   const guint source = g_timeout_add(50, inspectAndAnswer, &seen);
-  const int answer = platform::gtkDialogs.run(base::fatalAlert(body));
+  const int answer = helpers::gtkDialogs.run(base::fatalAlert(body));
   if (!seen.found) g_source_remove(source);
   ASSERT_TRUE(seen.found) << "no alert window appeared (could the display be opened?)";
   EXPECT_EQ(answer, 0);
@@ -220,10 +220,10 @@ INSTANTIATE_TEST_SUITE_P(
 class LongAlertWidget : public AlertWidget {};
 
 TEST_P(LongAlertWidget, KeepsTheHeadingsStyle) {
-  ASSERT_TRUE(platform::gtkDialogs.available()) << "GTK could not open the display";
+  ASSERT_TRUE(helpers::gtkDialogs.available()) << "GTK could not open the display";
   Seen seen;
   const guint source = g_timeout_add(50, inspectAndAnswer, &seen);
-  const int answer = platform::gtkDialogs.run(base::fatalAlert(GetParam().text));
+  const int answer = helpers::gtkDialogs.run(base::fatalAlert(GetParam().text));
   if (!seen.found) g_source_remove(source);
   ASSERT_TRUE(seen.found);
   EXPECT_EQ(answer, 0);

@@ -9,9 +9,9 @@
 namespace kestrune {
 namespace {
 
+using common::Credentials;
 using connect::ConnectionFile;
 using connect::Endpoint;
-using platform::Credentials;
 
 std::string utf16(std::string_view ascii, bool bigEndian, bool mark) {
   std::string out = mark ? (bigEndian ? "\xFE\xFF" : "\xFF\xFE") : "";

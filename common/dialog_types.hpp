@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace kestrune::platform {
+namespace kestrune::common {
 
 struct Dialog {
   std::string title;
@@ -38,4 +38,4 @@ inline constexpr const char* kAskMode = "--ask";
 inline constexpr const char* kRunMarker = "--run";
 inline constexpr int kDismissed = 255;
 
-}  // namespace kestrune::platform
+}  // namespace kestrune::common

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace kestrune::platform {
+namespace kestrune::common {
 
 struct LoginDialog {
   std::string title;
@@ -35,4 +35,4 @@ struct LoginAnswer {
 // when the user declined or no display could be opened.
 inline constexpr const char* kLoginMode = "--login";
 
-}  // namespace kestrune::platform
+}  // namespace kestrune::common
