@@ -11,7 +11,7 @@ bool isCrashSignal(int signal) {
          signal == SIGABRT;
 }
 
-std::optional<int> hookStatus(Kind kind, const Ending& ending) {
+std::optional<int> hookStatus(ClientKind kind, const ClientExit& ending) {
   const int waitStatus = ending.waitStatus;
   if (WIFSIGNALED(waitStatus)) {
     const int signal = WTERMSIG(waitStatus);
@@ -20,7 +20,7 @@ std::optional<int> hookStatus(Kind kind, const Ending& ending) {
   if (!WIFEXITED(waitStatus)) return std::nullopt;
   const int status = WEXITSTATUS(waitStatus);
   const bool endedHere = ending.sinceConnected && *ending.sinceConnected <= kEndedHereWithin;
-  if (kind == Kind::FreeRdp3Sdl && status == kSdlConnectionFailed && endedHere) {
+  if (kind == ClientKind::FreeRdp3Sdl && status == kSdlConnectionFailed && endedHere) {
     return kEndedHereStatus;
   }
   return status;

@@ -28,7 +28,7 @@ inline constexpr int kSdlConnectionFailed = 131;
 inline constexpr std::chrono::milliseconds kEndedHereWithin{1500};
 
 // How the client's run ended, as the adapter saw it.
-struct Ending {
+struct ClientExit {
   int waitStatus;
   // The time from the last moment the client was seen holding an
   // established connection to its end; nothing when it was never seen so.
@@ -47,7 +47,7 @@ bool isCrashSignal(int signal);
 //   locked account, 139 a connection failure);
 // - any other signal (SIGTERM, SIGHUP, SIGINT at logout, shutdown or
 //   Ctrl-C; SIGKILL): nothing.
-std::optional<int> hookStatus(Kind kind, const Ending& ending);
+std::optional<int> hookStatus(ClientKind kind, const ClientExit& ending);
 
 // The adapter's own exit status when no hook runs: the client's exit status,
 // or 128 plus the signal that killed it, as a shell reports it.

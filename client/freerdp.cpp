@@ -112,12 +112,12 @@ std::vector<std::string> withWindowClass(std::vector<std::string> args) {
   return args;
 }
 
-std::vector<std::string> windowClassVariables(Kind kind) {
-  if (kind != Kind::FreeRdp3Sdl) return {};
+std::vector<std::string> windowClassVariables(ClientKind kind) {
+  if (kind != ClientKind::FreeRdp3Sdl) return {};
   return {"SDL_VIDEO_X11_WMCLASS", "SDL_VIDEO_WAYLAND_WMCLASS"};
 }
 
-std::vector<std::string> withBracketedHost(const std::vector<std::string>& args, Kind kind) {
+std::vector<std::string> withBracketedHost(const std::vector<std::string>& args, ClientKind kind) {
   std::vector<std::string> out;
   for (const auto& arg : args) {
     if (!arg.starts_with(kHostPrefix)) {
@@ -132,7 +132,7 @@ std::vector<std::string> withBracketedHost(const std::vector<std::string>& args,
     }
     const std::string host =
         std::string(kHostPrefix) + "[" + std::string(value.substr(0, last)) + "]";
-    if (kind == Kind::FreeRdp2X11) {
+    if (kind == ClientKind::FreeRdp2X11) {
       out.push_back(host);
       out.push_back("/port:" + std::string(value.substr(last + 1)));
     } else {

@@ -56,7 +56,7 @@ struct Launch {
 
 // Runs the client and waits for it, watching its connection to the server
 // when asked.
-Ending run(const Launch& launch, LogonFailureScan* log) {
+ClientExit run(const Launch& launch, LogonFailureScan* log) {
   std::optional<common::Descriptor> logRead;
   common::Descriptor logWrite;
   common::SpawnOptions io = launch.io;
@@ -97,9 +97,9 @@ Ending run(const Launch& launch, LogonFailureScan* log) {
 
 // How FreeRDP is run with `args`; nothing when its input cannot be made.
 std::optional<Launch> launchFor(const Program& program, const std::vector<std::string>& args,
-                                std::vector<common::Descriptor>* held) {
+                                std::vector<common::Descriptor>* keptOpen) {
   Launch launch;
-  if (program.kind != Kind::FreeRdp2X11) {
+  if (program.kind != ClientKind::FreeRdp2X11) {
     auto list = common::pipeHolding(common::handoverText(args));
     if (!list) {
       complain("cannot hand the argument list to " + program.path);
@@ -107,8 +107,9 @@ std::optional<Launch> launchFor(const Program& program, const std::vector<std::s
     }
     launch.argv = freeRdp3Argv(program.path, list->get());
     launch.io.inherited = list->get();
-    held->push_back(std::move(*list));
-    if (program.kind == Kind::FreeRdp3Sdl) launch.watched = serverAddresses(args, readSmallFile);
+    keptOpen->push_back(std::move(*list));
+    if (program.kind == ClientKind::FreeRdp3Sdl)
+      launch.watched = serverAddresses(args, readSmallFile);
     return launch;
   }
   FreeRdp2Command command = freeRdp2Command(program.path, args);
@@ -121,31 +122,32 @@ std::optional<Launch> launchFor(const Program& program, const std::vector<std::s
       return std::nullopt;
     }
     launch.io.input = pipe->get();
-    held->push_back(std::move(*pipe));
+    keptOpen->push_back(std::move(*pipe));
   }
   return launch;
 }
 
 // Runs FreeRDP with the hand-over text; answers how it ended and the status
 // for the hook.
-std::pair<Ending, std::optional<int>> runFreeRdp(const Program& program, const std::string& text) {
+std::pair<ClientExit, std::optional<int>> runFreeRdp(const Program& program,
+                                                     const std::string& text) {
   const auto args = withBracketedHost(
       withWindowClass(withCertificatePolicy(common::splitHandover(text))), program.kind);
-  std::vector<common::Descriptor> held;
-  const auto launch = launchFor(program, args, &held);
-  if (!launch) return {Ending{kNotStarted, std::nullopt}, kNoClientStatus};
+  std::vector<common::Descriptor> keptOpen;
+  const auto launch = launchFor(program, args, &keptOpen);
+  if (!launch) return {ClientExit{kNotStarted, std::nullopt}, kNoClientStatus};
   LogonFailureScan log;
   // For the client alone: the exit hook runs without them.
-  std::vector<std::string> given;
+  std::vector<std::string> setForClient;
   for (const auto& name : windowClassVariables(program.kind)) {
     if (std::getenv(name.c_str()) == nullptr && ::setenv(name.c_str(), kWindowClass, 0) == 0) {
-      given.push_back(name);
+      setForClient.push_back(name);
     }
   }
-  const Ending ending = run(*launch, &log);
-  for (const auto& name : given) ::unsetenv(name.c_str());
+  const ClientExit ending = run(*launch, &log);
+  for (const auto& name : setForClient) ::unsetenv(name.c_str());
   auto status = hookStatus(program.kind, ending);
-  if (status && program.kind == Kind::FreeRdp2X11) status = freeRdp2Status(*status, log);
+  if (status && program.kind == ClientKind::FreeRdp2X11) status = freeRdp2Status(*status, log);
   return {ending, status};
 }
 

@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::size_t kPasswordUnits = 512;
 
-std::string requestLines(const std::vector<std::string>& refused) {
+std::string refusalLines(const std::vector<std::string>& refused) {
   if (refused.empty()) return "";
   std::string text = base::kRefusedHeading;
   for (const auto& item : refused) text += base::kRefusedLine + item;
@@ -26,12 +26,12 @@ std::string requestLines(const std::vector<std::string>& refused) {
 
 std::string sharedLine(bool transferShared) {
   if (!transferShared) return base::kSharesClipboard;
-  return base::around(base::kSharesFolder, launch::kTransferFolderName);
+  return base::fillIn(base::kSharesFolder, launch::kTransferFolderName);
 }
 
 std::string programText(const RemoteProgram& program) {
   if (program.name.empty()) return program.program;
-  return program.name + base::around(base::kProgramPath, program.program);
+  return program.name + base::fillIn(base::kProgramPath, program.program);
 }
 
 std::string gatewayArg(const Gateway& gateway) {
@@ -65,7 +65,7 @@ common::LoginDialog loginDialogFor(const ConnectionFile& file, bool transferShar
   if (file.computer) body += addressText(*file.computer);
   if (file.gateway) body += base::kFileDialogGateway + addressText(file.gateway->address);
   if (file.program) body += base::kFileDialogProgram + programText(*file.program);
-  body += requestLines(file.refused) + sharedLine(transferShared);
+  body += refusalLines(file.refused) + sharedLine(transferShared);
   return {base::kAlertTitle, base::displayable(body), file.username};
 }
 

@@ -30,10 +30,10 @@ double rawDouble(FuzzedDataProvider& input) {
 }
 
 void checkDisplayHeight(FuzzedDataProvider& input) {
-  std::optional<platform::Frame> screen;
+  std::optional<platform::ScreenFrame> screen;
   if (input.ConsumeBool()) {
-    screen =
-        platform::Frame{rawDouble(input), rawDouble(input), rawDouble(input), rawDouble(input)};
+    screen = platform::ScreenFrame{rawDouble(input), rawDouble(input), rawDouble(input),
+                                   rawDouble(input)};
   }
   const int height = launch::displayHeight(screen);
   require(height % 2 == 0, "the display height is even");

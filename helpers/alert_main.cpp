@@ -15,6 +15,7 @@
 // its default button, as it would in the launcher.
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string_view>
 
 #include "common/descriptor_io.hpp"
@@ -30,18 +31,30 @@ namespace common = kestrune::common;
 
 constexpr std::size_t kDialogLimit = common::kDialogMessageLimit;
 
-int show(bool fatal) {
+// Shows the dialog that comes on standard input; the index of the chosen
+// button (-1: dismissed in any other way), nothing when no dialog came.
+std::optional<int> showInputDialog() {
   const auto input = common::readAll(0, kDialogLimit);
   const auto dialog = input ? common::dialogFrom(*input) : std::nullopt;
   if (!dialog) {
     std::fprintf(stderr, "kestrune-alert: no dialog on standard input\n");
-    return fatal ? 1 : common::kDismissed;
+    return std::nullopt;
   }
   const common::DialogBackend& backend =
       gtkDialogs.available() ? gtkDialogs : common::stderrDialogs;
-  const int answer = backend.run(*dialog);
-  if (fatal) return 1;
-  return answer >= 0 ? answer : common::kDismissed;
+  return backend.run(*dialog);
+}
+
+// The fatal alert: status 1 however it ends.
+int fatalAlert() {
+  showInputDialog();
+  return 1;
+}
+
+// A question: the chosen button's index, common::kDismissed when none was chosen.
+int question() {
+  const auto answer = showInputDialog();
+  return answer && *answer >= 0 ? *answer : common::kDismissed;
 }
 
 // The sign-in dialog; without a display its text goes to standard error and
@@ -88,7 +101,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    return show(mode == common::kFatalMode);
+    return mode == common::kFatalMode ? fatalAlert() : question();
   } catch (const std::exception& error) {
     std::fprintf(stderr, "kestrune-alert: %s\n", error.what());
     return mode == common::kFatalMode ? 1 : common::kDismissed;

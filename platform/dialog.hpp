@@ -6,6 +6,10 @@
 
 namespace kestrune::platform {
 
+// True when some display server can be reached (Wayland, then X11), so that
+// the alert program can show a window.
+bool displayReachable();
+
 // A real window shown by the bundle's alert program, which the launcher
 // starts and waits for; available when a display server can be reached.
 extern const common::DialogBackend programDialogs;

@@ -25,6 +25,10 @@ int programRun(const common::Dialog& dialog) {
 
 }  // namespace
 
+bool displayReachable() {
+  return waylandScreens.reachable() || x11Screens.reachable();
+}
+
 const common::DialogBackend programDialogs{displayReachable, programRun};
 
 void replaceWithFatalDialog(const common::Dialog& dialog) {

@@ -6,7 +6,6 @@
 #include "platform/login.hpp"
 #include "platform/paths.hpp"
 #include "platform/process.hpp"
-#include "platform/screen.hpp"
 
 namespace kestrune::platform {
 namespace {

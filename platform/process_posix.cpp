@@ -26,16 +26,16 @@ int aboveStandard(int fd) {
 
 // The read end of a pipe that holds `bytes`, and the writer that feeds it
 // when they are more than the pipe's buffer can take at once.
-struct FedPipe {
+struct InputPipe {
   int readEnd = -1;
   pid_t writer = -1;
 };
 
-std::optional<FedPipe> pipeFedWith(const std::string& bytes) {
+std::optional<InputPipe> inputPipeWith(const std::string& bytes) {
   if (auto held = common::pipeHolding(bytes)) {
     const int readEnd = aboveStandard(held->release());
     if (readEnd < 0) return std::nullopt;
-    return FedPipe{readEnd, -1};
+    return InputPipe{readEnd, -1};
   }
   // Too large for one buffer: a writer of its own feeds the pipe while the
   // program reads it (a write into a pipe whose reader is gone ends only
@@ -53,26 +53,26 @@ std::optional<FedPipe> pipeFedWith(const std::string& bytes) {
     if (readEnd >= 0) ::close(readEnd);
     return std::nullopt;
   }
-  return FedPipe{readEnd, writer};
+  return InputPipe{readEnd, writer};
 }
 
 // While it lives, children can be waited for: a process started with
 // SIGCHLD ignored has its children reaped by the kernel, and their exit
 // statuses are lost. What was there is put back, so that the RDP client
 // inherits it.
-class ChildrenAwaited {
+class DefaultSigchld {
  public:
-  ChildrenAwaited() {
+  DefaultSigchld() {
     struct sigaction waitable {};
     waitable.sa_handler = SIG_DFL;
     sigemptyset(&waitable.sa_mask);
     restore_ = ::sigaction(SIGCHLD, &waitable, &saved_) == 0;
   }
-  ~ChildrenAwaited() {
+  ~DefaultSigchld() {
     if (restore_) ::sigaction(SIGCHLD, &saved_, nullptr);
   }
-  ChildrenAwaited(const ChildrenAwaited&) = delete;
-  ChildrenAwaited& operator=(const ChildrenAwaited&) = delete;
+  DefaultSigchld(const DefaultSigchld&) = delete;
+  DefaultSigchld& operator=(const DefaultSigchld&) = delete;
 
  private:
   struct sigaction saved_ {};
@@ -83,7 +83,7 @@ class ChildrenAwaited {
 
 void replaceProcessFed(const std::string& path, const std::vector<std::string>& argv,
                        const std::vector<std::string>& environment, const std::string& input) {
-  const auto fed = pipeFedWith(input);
+  const auto fed = inputPipeWith(input);
   if (!fed || ::dup2(fed->readEnd, 0) != 0) return;
   ::close(fed->readEnd);
   // A writer, if one feeds the pipe, stays a child of the program and ends
@@ -111,8 +111,8 @@ HelperRun runHelper(const std::string& path, const std::vector<std::string>& arg
                     const std::vector<std::string>& environment, const std::string& input,
                     std::optional<std::size_t> outputLimit) {
   HelperRun run;
-  const ChildrenAwaited awaited;
-  const auto fed = pipeFedWith(input);
+  const DefaultSigchld waitable;
+  const auto fed = inputPipeWith(input);
   if (!fed) return run;
   int output[2] = {-1, -1};
   if (outputLimit && ::pipe2(output, O_CLOEXEC) == 0) {

@@ -9,19 +9,12 @@ constexpr std::array<const ScreenBackend*, 2> kServers{&waylandScreens, &x11Scre
 
 }  // namespace
 
-std::optional<Frame> mainScreenFrame() {
+std::optional<ScreenFrame> mainScreenFrame() {
   for (const ScreenBackend* server : kServers) {
     const ScreenAnswer answer = server->ask();
     if (answer.reached) return answer.main;
   }
   return std::nullopt;
-}
-
-bool displayReachable() {
-  for (const ScreenBackend* server : kServers) {
-    if (server->reachable()) return true;
-  }
-  return false;
 }
 
 }  // namespace kestrune::platform

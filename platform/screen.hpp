@@ -6,7 +6,7 @@
 
 namespace kestrune::platform {
 
-struct Frame {
+struct ScreenFrame {
   double x = 0;
   double y = 0;
   double width = 0;
@@ -15,8 +15,8 @@ struct Frame {
 
 // What one display server told of its screens.
 struct ScreenAnswer {
-  bool reached = false;       // a connection to the server was opened
-  std::optional<Frame> main;  // its main screen, when it has one
+  bool reached = false;             // a connection to the server was opened
+  std::optional<ScreenFrame> main;  // its main screen, when it has one
 };
 
 // One display server. Each call opens a connection of its own and closes it
@@ -36,10 +36,6 @@ extern const ScreenBackend x11Screens;
 // The servers in the order the toolkit tries them: Wayland, then X11.
 // The main screen of the first server that is reached; nothing when none is
 // reached or it has no screen.
-std::optional<Frame> mainScreenFrame();
-
-// True when some display server can be reached, so that a window can be
-// shown.
-bool displayReachable();
+std::optional<ScreenFrame> mainScreenFrame();
 
 }  // namespace kestrune::platform

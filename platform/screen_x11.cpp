@@ -45,28 +45,28 @@ xcb_screen_t* screenAt(xcb_connection_t* connection, int number) {
   return nullptr;
 }
 
-Frame frameOf(std::int16_t x, std::int16_t y, std::uint16_t width, std::uint16_t height) {
-  return Frame{double(x), double(y), double(width), double(height)};
+ScreenFrame frameOf(std::int16_t x, std::int16_t y, std::uint16_t width, std::uint16_t height) {
+  return ScreenFrame{double(x), double(y), double(width), double(height)};
 }
 
 // RandR 1.5: the active monitors, the primary one else the first.
-std::optional<Frame> fromMonitors(xcb_connection_t* connection, xcb_window_t root) {
+std::optional<ScreenFrame> fromMonitors(xcb_connection_t* connection, xcb_window_t root) {
   const auto reply = own(xcb_randr_get_monitors_reply(
       connection, xcb_randr_get_monitors(connection, root, 1), nullptr));
   if (!reply) return std::nullopt;
-  std::optional<Frame> first;
+  std::optional<ScreenFrame> first;
   for (auto monitors = xcb_randr_get_monitors_monitors_iterator(reply.get()); monitors.rem > 0;
        xcb_randr_monitor_info_next(&monitors)) {
     const xcb_randr_monitor_info_t& monitor = *monitors.data;
-    const Frame frame = frameOf(monitor.x, monitor.y, monitor.width, monitor.height);
+    const ScreenFrame frame = frameOf(monitor.x, monitor.y, monitor.width, monitor.height);
     if (monitor.primary) return frame;
     if (!first) first = frame;
   }
   return first;
 }
 
-std::optional<Frame> crtcFrame(xcb_connection_t* connection, xcb_randr_output_t output,
-                               xcb_timestamp_t time) {
+std::optional<ScreenFrame> crtcFrame(xcb_connection_t* connection, xcb_randr_output_t output,
+                                     xcb_timestamp_t time) {
   const auto info = own(xcb_randr_get_output_info_reply(
       connection, xcb_randr_get_output_info(connection, output, time), nullptr));
   if (!info || info->connection != XCB_RANDR_CONNECTION_CONNECTED || info->crtc == XCB_NONE) {
@@ -79,7 +79,7 @@ std::optional<Frame> crtcFrame(xcb_connection_t* connection, xcb_randr_output_t 
 }
 
 // RandR 1.3: the primary output's CRTC, else the first connected output's.
-std::optional<Frame> fromOutputs(xcb_connection_t* connection, xcb_window_t root) {
+std::optional<ScreenFrame> fromOutputs(xcb_connection_t* connection, xcb_window_t root) {
   const auto primary = own(xcb_randr_get_output_primary_reply(
       connection, xcb_randr_get_output_primary(connection, root), nullptr));
   const auto resources = own(xcb_randr_get_screen_resources_current_reply(
@@ -98,7 +98,7 @@ std::optional<Frame> fromOutputs(xcb_connection_t* connection, xcb_window_t root
   return std::nullopt;
 }
 
-std::optional<Frame> mainMonitor(xcb_connection_t* connection, const xcb_screen_t& screen) {
+std::optional<ScreenFrame> mainMonitor(xcb_connection_t* connection, const xcb_screen_t& screen) {
   const xcb_query_extension_reply_t* randr = xcb_get_extension_data(connection, &xcb_randr_id);
   if (randr != nullptr && randr->present) {
     const auto version = own(xcb_randr_query_version_reply(
@@ -106,7 +106,7 @@ std::optional<Frame> mainMonitor(xcb_connection_t* connection, const xcb_screen_
     const auto atLeast = [&version](unsigned minor) {
       return version && (version->major_version > 1 || version->minor_version >= minor);
     };
-    std::optional<Frame> frame;
+    std::optional<ScreenFrame> frame;
     if (atLeast(5)) frame = fromMonitors(connection, screen.root);
     if (!frame && atLeast(3)) frame = fromOutputs(connection, screen.root);
     if (frame) return frame;

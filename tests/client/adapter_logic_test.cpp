@@ -120,25 +120,25 @@ TEST(AdapterProgram, PrefersFreeRdp3X11ThenSdlThenFreeRdp2) {
     const char* searchPath;
     std::set<std::string> executables;
     std::optional<std::string> path;
-    Kind kind = Kind::FreeRdp3Sdl;
+    ClientKind kind = ClientKind::FreeRdp3Sdl;
   };
   const Row rows[] = {
-      {"/usr/bin", {"/usr/bin/xfreerdp"}, "/usr/bin/xfreerdp", Kind::FreeRdp2X11},
+      {"/usr/bin", {"/usr/bin/xfreerdp"}, "/usr/bin/xfreerdp", ClientKind::FreeRdp2X11},
       {"/usr/bin", {"/usr/bin/xfreerdp", "/usr/bin/sdl-freerdp3"}, "/usr/bin/sdl-freerdp3"},
       {"/usr/bin",
        {"/usr/bin/sdl-freerdp3", "/usr/bin/xfreerdp3", "/usr/bin/xfreerdp"},
        "/usr/bin/xfreerdp3",
-       Kind::FreeRdp3X11},
+       ClientKind::FreeRdp3X11},
       // the candidate order decides before the folder order
-      {"/a:/b", {"/a/xfreerdp", "/b/xfreerdp3"}, "/b/xfreerdp3", Kind::FreeRdp3X11},
-      {"/a:/b", {"/a/sdl-freerdp", "/b/xfreerdp3"}, "/b/xfreerdp3", Kind::FreeRdp3X11},
+      {"/a:/b", {"/a/xfreerdp", "/b/xfreerdp3"}, "/b/xfreerdp3", ClientKind::FreeRdp3X11},
+      {"/a:/b", {"/a/sdl-freerdp", "/b/xfreerdp3"}, "/b/xfreerdp3", ClientKind::FreeRdp3X11},
       {"/a:/b", {"/a/xfreerdp", "/b/sdl-freerdp"}, "/b/sdl-freerdp"},
       {"/a:/b", {"/b/sdl3-freerdp", "/a/sdl3-freerdp"}, "/a/sdl3-freerdp"},
       {"/a:/b", {"/a/sdl-freerdp", "/b/sdl3-freerdp"}, "/b/sdl3-freerdp"},
-      {"/a/:/b", {"/a/xfreerdp"}, "/a/xfreerdp", Kind::FreeRdp2X11},
-      {":/b", {"./xfreerdp"}, "./xfreerdp", Kind::FreeRdp2X11},
-      {"/b:", {"./xfreerdp"}, "./xfreerdp", Kind::FreeRdp2X11},
-      {"", {"./xfreerdp3"}, "./xfreerdp3", Kind::FreeRdp3X11},
+      {"/a/:/b", {"/a/xfreerdp"}, "/a/xfreerdp", ClientKind::FreeRdp2X11},
+      {":/b", {"./xfreerdp"}, "./xfreerdp", ClientKind::FreeRdp2X11},
+      {"/b:", {"./xfreerdp"}, "./xfreerdp", ClientKind::FreeRdp2X11},
+      {"", {"./xfreerdp3"}, "./xfreerdp3", ClientKind::FreeRdp3X11},
       // nothing usable
       {"/usr/bin", {}, std::nullopt},
       {"/usr/bin", {"/usr/bin/wlfreerdp", "/usr/bin/sdl-freerdp-x86_64"}, std::nullopt},
@@ -240,10 +240,10 @@ TEST(AdapterWindowClass, IsAddedUnlessTheListNamesOne) {
 // The SDL2 build of the SDL client takes its window's class from SDL's
 // variables only.
 TEST(AdapterWindowClass, ReachesTheSdlClientThroughSdlsVariables) {
-  EXPECT_EQ(windowClassVariables(Kind::FreeRdp3Sdl),
+  EXPECT_EQ(windowClassVariables(ClientKind::FreeRdp3Sdl),
             (Args{"SDL_VIDEO_X11_WMCLASS", "SDL_VIDEO_WAYLAND_WMCLASS"}));
-  EXPECT_EQ(windowClassVariables(Kind::FreeRdp3X11), Args{});
-  EXPECT_EQ(windowClassVariables(Kind::FreeRdp2X11), Args{});
+  EXPECT_EQ(windowClassVariables(ClientKind::FreeRdp3X11), Args{});
+  EXPECT_EQ(windowClassVariables(ClientKind::FreeRdp2X11), Args{});
 }
 
 TEST(AdapterFreeRdp3, GetsTheListThroughADescriptor) {
@@ -325,10 +325,10 @@ TEST(AdapterHost, BracketsAnIpv6AddressBeforeItsPort) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.arg);
-    for (const Kind kind : {Kind::FreeRdp3X11, Kind::FreeRdp3Sdl}) {
+    for (const ClientKind kind : {ClientKind::FreeRdp3X11, ClientKind::FreeRdp3Sdl}) {
       EXPECT_EQ(withBracketedHost(around({row.arg}), kind), around(row.freeRdp3));
     }
-    EXPECT_EQ(withBracketedHost(around({row.arg}), Kind::FreeRdp2X11), around(row.freeRdp2));
+    EXPECT_EQ(withBracketedHost(around({row.arg}), ClientKind::FreeRdp2X11), around(row.freeRdp2));
   }
 }
 
@@ -533,7 +533,8 @@ TEST(AdapterExitStatus, CrashesAreReportedOtherSignalsAreNot) {
       {W_EXITCODE(0, SIGKILL), std::nullopt, 128 + SIGKILL},
       {W_EXITCODE(0, SIGPIPE), std::nullopt, 128 + SIGPIPE},
   };
-  for (const Kind kind : {Kind::FreeRdp3X11, Kind::FreeRdp3Sdl, Kind::FreeRdp2X11}) {
+  for (const ClientKind kind :
+       {ClientKind::FreeRdp3X11, ClientKind::FreeRdp3Sdl, ClientKind::FreeRdp2X11}) {
     for (const Row& row : rows) {
       SCOPED_TRACE(row.waitStatus);
       EXPECT_EQ(hookStatus(kind, {row.waitStatus, std::nullopt}), row.hook);
@@ -553,27 +554,27 @@ TEST(AdapterExitStatus, CrashesAreReportedOtherSignalsAreNot) {
 TEST(AdapterExitStatus, SdlConnectionFailedWhileConnectedEndedHere) {
   using std::chrono::milliseconds;
   struct Row {
-    Kind kind;
+    ClientKind kind;
     int status;
     std::optional<milliseconds> sinceConnected;
     int hook;
   };
   const Row rows[] = {
-      {Kind::FreeRdp3Sdl, 131, milliseconds(0), kEndedHereStatus},
-      {Kind::FreeRdp3Sdl, 131, milliseconds(300), kEndedHereStatus},
-      {Kind::FreeRdp3Sdl, 131, kEndedHereWithin, kEndedHereStatus},
+      {ClientKind::FreeRdp3Sdl, 131, milliseconds(0), kEndedHereStatus},
+      {ClientKind::FreeRdp3Sdl, 131, milliseconds(300), kEndedHereStatus},
+      {ClientKind::FreeRdp3Sdl, 131, kEndedHereWithin, kEndedHereStatus},
       // the connection went first: lost, or never made
-      {Kind::FreeRdp3Sdl, 131, kEndedHereWithin + milliseconds(1), 131},
-      {Kind::FreeRdp3Sdl, 131, milliseconds(240000), 131},
-      {Kind::FreeRdp3Sdl, 131, std::nullopt, 131},
+      {ClientKind::FreeRdp3Sdl, 131, kEndedHereWithin + milliseconds(1), 131},
+      {ClientKind::FreeRdp3Sdl, 131, milliseconds(240000), 131},
+      {ClientKind::FreeRdp3Sdl, 131, std::nullopt, 131},
       // other statuses keep their meaning while connected
-      {Kind::FreeRdp3Sdl, 134, milliseconds(0), 134},
-      {Kind::FreeRdp3Sdl, 135, milliseconds(0), 135},
-      {Kind::FreeRdp3Sdl, 141, milliseconds(0), 141},
-      {Kind::FreeRdp3Sdl, 1, milliseconds(0), 1},
+      {ClientKind::FreeRdp3Sdl, 134, milliseconds(0), 134},
+      {ClientKind::FreeRdp3Sdl, 135, milliseconds(0), 135},
+      {ClientKind::FreeRdp3Sdl, 141, milliseconds(0), 141},
+      {ClientKind::FreeRdp3Sdl, 1, milliseconds(0), 1},
       // the other clients' 131 is a failure
-      {Kind::FreeRdp3X11, 131, milliseconds(0), 131},
-      {Kind::FreeRdp2X11, 131, milliseconds(0), 131},
+      {ClientKind::FreeRdp3X11, 131, milliseconds(0), 131},
+      {ClientKind::FreeRdp2X11, 131, milliseconds(0), 131},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.status);
