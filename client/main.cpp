@@ -39,12 +39,6 @@ void complain(const std::string& text) {
   std::fprintf(stderr, "%s: %s\n", common::kClientName, text.c_str());
 }
 
-std::optional<std::string> readSmallFile(const std::string& path) {
-  const common::Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (!fd.valid()) return std::nullopt;
-  return common::readAll(fd.get(), common::kConnectionFileLimit);
-}
-
 // How the client is run: what it gets, and whether its connection is
 // watched or its standard error read on the way.
 struct Launch {
@@ -108,8 +102,7 @@ std::optional<Launch> launchFor(const Program& program, const std::vector<std::s
     launch.argv = freeRdp3Argv(program.path, list->get());
     launch.io.inherited = list->get();
     keptOpen->push_back(std::move(*list));
-    if (program.kind == ClientKind::FreeRdp3Sdl)
-      launch.watched = serverAddresses(args, readSmallFile);
+    if (program.kind == ClientKind::FreeRdp3Sdl) launch.watched = serverAddresses(args);
     return launch;
   }
   FreeRdp2Command command = freeRdp2Command(program.path, args);

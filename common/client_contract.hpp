@@ -31,9 +31,6 @@ inline constexpr char kFileSession[] = "file";
 inline constexpr char kExitedArgument[] = "--exited";
 // The largest hand-over text the launcher writes, in bytes.
 inline constexpr std::size_t kHandoverLimit = 60000;
-// The largest connection file either program reads, in bytes; real ones
-// hold a few KB.
-inline constexpr std::size_t kConnectionFileLimit = 1024 * 1024;
 
 inline std::string argsFromArgument(int fd) {
   return kArgsFromPrefix + std::to_string(fd);

@@ -187,36 +187,16 @@ void markRequests(const Values& values, std::vector<bool>& refused) {
 }  // namespace
 
 std::optional<Endpoint> parseAddress(std::string_view text, int defaultPort) {
-  std::string_view host = text;
-  std::string_view port;
-  const bool bracketed = text.starts_with('[');
-  if (bracketed) {
-    const auto close = text.find(']');
-    if (close == std::string_view::npos) return std::nullopt;
-    host = text.substr(1, close - 1);
-    const std::string_view rest = text.substr(close + 1);
-    if (!rest.empty() && (!rest.starts_with(':') || rest.size() == 1)) return std::nullopt;
-    if (!rest.empty()) port = rest.substr(1);
-  } else if (const auto colon = text.find(':'); colon != std::string_view::npos) {
-    if (text.find(':', colon + 1) == std::string_view::npos) {
-      host = text.substr(0, colon);
-      port = text.substr(colon + 1);
-      if (port.empty()) return std::nullopt;
-    }
-  }
+  const auto parts = common::splitAddress(text);
+  if (!parts) return std::nullopt;
+  const std::string_view host = parts->host;
   const bool ipv6 = host.find(':') != std::string_view::npos;
-  if (host.empty() || host.size() > kHostBytes) return std::nullopt;
+  if (host.size() > kHostBytes) return std::nullopt;
   if (ipv6 ? !base::onlyCharsFrom(host, kIpv6Chars) || host.find(":::") != std::string_view::npos
-           : bracketed || !base::onlyCharsFrom(host, kNameChars) || host.starts_with('-')) {
+           : parts->bracketed || !base::onlyCharsFrom(host, kNameChars) || host.starts_with('-')) {
     return std::nullopt;
   }
-  int number = defaultPort;
-  if (!port.empty()) {
-    if (port.size() > 5 || !base::onlyCharsFrom(port, "0123456789")) return std::nullopt;
-    const auto value = integerValue(port);
-    if (!value || !isPort(*value)) return std::nullopt;
-    number = static_cast<int>(*value);
-  }
+  const int number = parts->port ? int{*parts->port} : defaultPort;
   if (!isPort(number)) return std::nullopt;
   return Endpoint{std::string(host), number};
 }

@@ -10,12 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "common/client_contract.hpp"
-
 namespace kestrune::connect {
 
-// The largest connection file read, in bytes; the adapter reads no more.
-inline constexpr std::size_t kConnectionFileLimit = common::kConnectionFileLimit;
+// The largest connection file read, in bytes; real ones hold a few KB.
+inline constexpr std::size_t kConnectionFileLimit = 1024 * 1024;
 
 // The most characters (UTF-16 units) a kept text value may hold.
 inline constexpr std::size_t kUserNameUnits = 256;

@@ -429,31 +429,14 @@ TEST(AdapterServer, ReadsTheServerAndGatewayFromTheArguments) {
       {{"/v:"}, {}},
       {{"/v:h", "/g:gw.example"}, {{"h", 3389}, {"gw.example", 443}}},
       {{"/v:h", "/gateway:type:http,g:gw.example:8443,u:me"}, {{"h", 3389}, {"gw.example", 8443}}},
-      {{"/home/u/last.rdp", "/sound"}, {{"file.example", 3395}, {"gw.example", 443}}},
-      {{"/home/u/missing.rdp"}, {}},
+      // The launcher hands over no connection file: a path names nothing.
+      {{"/home/u/last.rdp", "/sound"}, {}},
       {{"", "x", "-x", "/v"}, {}},
-  };
-  const auto readFile = [](const std::string& path) -> std::optional<std::string> {
-    if (path != "/home/u/last.rdp") return std::nullopt;
-    return "screen mode id:i:1\r\nfull address:s:file.example\r\nserver port:i:3395\r\n"
-           "gatewayhostname:s:gw.example\r\n";
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(::testing::PrintToString(row.args));
-    EXPECT_EQ(serverAddresses(row.args, readFile), row.addresses);
+    EXPECT_EQ(serverAddresses(row.args), row.addresses);
   }
-}
-
-TEST(AdapterServer, ReadsConnectionFilesInUtf8AndUtf16) {
-  const std::string text = "full address:s:192.0.2.9:3400\r\nusername:s:me\r\n";
-  std::string utf16 = "\xff\xfe";
-  for (char c : text) utf16 += std::string{c, '\0'};
-  for (const std::string& file : {text, utf16}) {
-    EXPECT_EQ(fileAddresses(file), (std::vector<ServerAddress>{{"192.0.2.9", 3400}}));
-  }
-  EXPECT_EQ(fileAddresses("full address:s:h\nserver port:i:x\n"),
-            (std::vector<ServerAddress>{{"h", 3389}}));
-  EXPECT_EQ(fileAddresses(""), std::vector<ServerAddress>{});
 }
 
 TEST(AdapterFreeRdp2, LogonFailuresInItsLogBecomeTheirOwnStatus) {
