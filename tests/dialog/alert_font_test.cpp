@@ -98,19 +98,13 @@ void PrintTo(const Shown& shown, std::ostream* out) {
 class ChineseFont : public testing::TestWithParam<Shown> {
  protected:
   void SetUp() override {
-    if (const std::string reason = harness::xvfbSkipReason(); !reason.empty()) {
-      GTEST_SKIP() << reason;
-    }
+    if (const auto reason = harness::useProgramDisplay(); !reason.empty()) GTEST_SKIP() << reason;
     const char* wanted = std::getenv("KESTRUNE_FONT_LOCALE");
     ASSERT_NE(wanted, nullptr) << "run through CTest, which names the locale";
     // The locale must exist, so that the case is the one a user of it has.
     locale_t probe = newlocale(LC_ALL_MASK, wanted, nullptr);
     ASSERT_NE(probe, nullptr) << wanted << " is not generated (scripts/install-deps makes it)";
     freelocale(probe);
-    static harness::PrivateDisplay display;
-    if (display.name().empty()) GTEST_SKIP() << "could not start an Xvfb of the test's own";
-    setenv("DISPLAY", display.name().c_str(), 1);
-    unsetenv("WAYLAND_DISPLAY");
   }
 };
 

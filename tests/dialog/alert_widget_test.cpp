@@ -155,13 +155,7 @@ void PrintTo(const Body& body, std::ostream* out) {
 class AlertWidget : public testing::TestWithParam<Body> {
  protected:
   void SetUp() override {
-    if (const auto reason = harness::xvfbSkipReason(); !reason.empty()) GTEST_SKIP() << reason;
-    // GTK opens its display once per process: one server for all the cases,
-    // of this program alone, so that its windows take no other test's focus.
-    static harness::PrivateDisplay display;
-    if (display.name().empty()) GTEST_SKIP() << "could not start an Xvfb of the test's own";
-    setenv("DISPLAY", display.name().c_str(), 1);
-    unsetenv("WAYLAND_DISPLAY");
+    if (const auto reason = harness::useProgramDisplay(); !reason.empty()) GTEST_SKIP() << reason;
   }
 };
 
