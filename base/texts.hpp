@@ -75,27 +75,33 @@ inline constexpr const char* kNotNowButton = "先不连";
 
 // ---- The sign-in dialog for a connection file ----
 
-// Followed by the computer's address.
+// The first paragraph; then each shown value on a line of its own after its
+// label.
 inline constexpr const char* kFileDialogIntro =
-    "这个连接文件不是从远程电脑服务的网站打开的。请确认你知道它从哪里来，再输入密码连接。\n\n"
-    "远程电脑：";
-// Followed by the gateway's address, and by the remote program.
-inline constexpr const char* kFileDialogGateway = "\n网关：";
-inline constexpr const char* kFileDialogProgram = "\n远程程序：";
-// Around the program's path, after the program's name when it has one.
-inline constexpr TextPieces kProgramPath{"（", "）"};
+    "这个连接文件不是从远程电脑服务的网站打开的。请确认你知道它从哪里来，再输入密码连接。";
+inline constexpr const char* kFileDialogFile = "文件：";
+inline constexpr const char* kFileDialogComputer = "远程电脑：";
+inline constexpr const char* kFileDialogDomain = "域：";
+inline constexpr const char* kFileDialogGateway = "网关：";
+inline constexpr const char* kFileDialogProgram = "远程程序：";
+inline constexpr const char* kFileDialogProgramPath = "程序路径：";
+inline constexpr const char* kFileDialogCommandLine = "命令行：";
 // Before the list of what the file asks for and does not get, and before
 // each of its lines.
 inline constexpr const char* kRefusedHeading = "\n\n文件还要求了下面这些，都不会提供：";
 inline constexpr const char* kRefusedLine = "\n· ";
-// What the session shares: the clipboard only, or also the transfer folder
-// (its name between the pieces).
+// What the session shares: the clipboard, the transfer folder (its name
+// between the pieces), both or nothing; and the sound left at the remote
+// computer.
 inline constexpr const char* kSharesClipboard = "\n\n与远程电脑共享的只有剪贴板。";
 inline constexpr TextPieces kSharesFolder{"\n\n与远程电脑共享的只有剪贴板和“下载”里的“",
                                           "”文件夹。"};
+inline constexpr TextPieces kSharesOnlyFolder{"\n\n与远程电脑共享的只有“下载”里的“", "”文件夹。"};
+inline constexpr const char* kSharesNothing = "\n\n不与远程电脑共享剪贴板，也不共享文件夹。";
+inline constexpr const char* kNoSound = "\n远程电脑的声音不在这台电脑上播放。";
 
 // What a file may ask for and not get, in the order the dialog lists them.
-inline constexpr std::array<const char*, 18> kRefusalTexts{
+inline constexpr std::array<const char*, 21> kRefusalTexts{
     "无法识别的行（例如以“/”开头的命令）",
     "这台电脑的所有磁盘",
     "这台电脑的磁盘",
@@ -114,6 +120,9 @@ inline constexpr std::array<const char*, 18> kRefusalTexts{
     "通过 KDC 代理登录",
     "无法使用的网关设置",
     "无法使用的远程程序设置",
+    "无法使用的用户名设置",
+    "无法使用的域设置",
+    "无法使用的负载均衡设置",
 };
 
 // ---- The transfer folder ----
@@ -136,8 +145,13 @@ inline constexpr TextPieces kPasswordReport{
     "登录远程电脑失败（密码不对）。\n\n如果刚重置过密码或重装过系统，等一两分钟再",
     "；还不行请联系客服。"};
 inline constexpr TextPieces kStartingReport{"远程电脑正在开机。\n\n请等一两分钟，再", "。"};
-// A failure within the first 30 seconds, and after them; each followed by
-// kNetworkAdvice.
+// The client refused a certificate other than the one the remote computer
+// presented before.
+inline constexpr TextPieces kUnverifiedReport{
+    "无法验证远程电脑的身份（它的证书和以前的不一样），为了安全没有连接。\n\n请联系客服确认后再",
+    "。"};
+// A failure before a session was established, and one after; each followed
+// by kNetworkAdvice.
 inline constexpr TextPieces kShortRunFailureReport{
     "连不上远程电脑。\n\n可能是远程电脑正在开机或重启，或者这边网络不通。请等一两分钟，再",
     "；一直连不上请联系客服。\n\n"};

@@ -107,12 +107,17 @@ std::optional<TcpSocket> serverSocket(const std::vector<TcpSocket>& sockets,
 ConnectionWatch::ConnectionWatch(int pid, std::vector<Target> targets)
     : pid_(pid), targets_(std::move(targets)) {}
 
-bool ConnectionWatch::connected() {
-  if (known_ && table_.stillEstablished(*known_)) return true;
-  known_.reset();
-  if (targets_.empty()) return false;
+Look ConnectionWatch::look() {
+  if (known_) {
+    const auto fate = table_.fateOf(*known_);
+    if (!fate) return Look::Down;
+    if (*fate == SocketFate::Established) return Look::Up;
+    known_.reset();
+    return *fate == SocketFate::ClosedHere ? Look::EndedHere : Look::EndedThere;
+  }
+  if (targets_.empty()) return Look::Down;
   const auto sockets = table_.established();
-  if (!sockets) return false;
+  if (!sockets) return Look::Down;
   // The client's descriptors are read only when some socket goes to the
   // server at all.
   std::vector<TcpSocket> candidates;
@@ -122,9 +127,9 @@ bool ConnectionWatch::connected() {
                    return matches(socket.remote, target);
                  });
                });
-  if (candidates.empty()) return false;
+  if (candidates.empty()) return Look::Down;
   known_ = serverSocket(candidates, socketInodesOf(pid_), targets_);
-  return known_.has_value();
+  return known_ ? Look::Up : Look::Down;
 }
 
 }  // namespace kestrune::client

@@ -14,6 +14,7 @@
 
 namespace kestrune::client {
 
+using common::SocketFate;
 using common::SocketTable;
 using common::TcpEndpoint;
 using common::TcpSocket;
@@ -36,14 +37,24 @@ std::optional<TcpSocket> serverSocket(const std::vector<TcpSocket>& sockets,
                                       const std::set<unsigned long>& inodes,
                                       const std::vector<Target>& targets);
 
+// What one look at the client's connection found.
+enum class Look {
+  Up,          // established
+  EndedHere,   // the connection seen up before was closed by the client
+  EndedThere,  // the connection seen up before was closed by the server or lost
+  Down,        // none seen, or none that can be learnt of
+};
+
 // Watches the client `pid`. Once its connection is found, each look asks
 // the kernel about that one socket only; the whole table and the client's
 // descriptors are read only until it is found again.
 class ConnectionWatch {
  public:
   ConnectionWatch(int pid, std::vector<Target> targets);
-  // Whether the connection is up now; false when that cannot be learnt.
-  bool connected();
+  // What became of the connection since the last look. A connection that
+  // has ended is reported once, then forgotten: the next look searches for
+  // a new one (a reconnect).
+  Look look();
 
  private:
   int pid_;

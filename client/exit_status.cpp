@@ -4,6 +4,8 @@
 
 #include <csignal>
 
+#include "common/client_contract.hpp"
+
 namespace kestrune::client {
 
 bool isCrashSignal(int signal) {
@@ -19,7 +21,10 @@ std::optional<int> hookStatus(ClientKind kind, const ClientExit& ending) {
   }
   if (!WIFEXITED(waitStatus)) return std::nullopt;
   const int status = WEXITSTATUS(waitStatus);
-  const bool endedHere = ending.sinceConnected && *ending.sinceConnected <= kEndedHereWithin;
+  if (status != 0 && ending.certificateRefused) return common::kCertificateRefusedStatus;
+  const bool endedHere = ending.cancelled
+                             ? *ending.cancelled
+                             : ending.sinceConnected && *ending.sinceConnected <= kEndedHereWithin;
   if (kind == ClientKind::FreeRdp3Sdl && status == kSdlConnectionFailed && endedHere) {
     return kEndedHereStatus;
   }

@@ -1,6 +1,7 @@
 #include "client/freerdp.hpp"
 
 #include "common/client_contract.hpp"
+#include "common/comma_list.hpp"
 #include "common/split.hpp"
 
 namespace kestrune::client {
@@ -17,9 +18,10 @@ std::vector<std::string> searchFolders(std::string_view searchPath) {
   return folders;
 }
 
-// The comma-separated "name:value" fields of a FreeRDP 3 option's value.
+// The comma-separated "name:value" fields of a FreeRDP 3 option's value,
+// without the quotes the launcher put around a list that needs them.
 std::vector<std::string_view> commaFields(std::string_view value) {
-  return common::splitAll(value, ',');
+  return common::commaListFields(value);
 }
 
 struct FieldOption {
@@ -49,14 +51,20 @@ std::optional<std::vector<std::string>> splitOption(const std::string& arg, std:
   return out;
 }
 
+// "/app:" naming a program first, quoted or not.
+bool isProgramOption(std::string_view arg) {
+  constexpr std::string_view prefix = "/app:";
+  if (!arg.starts_with(prefix)) return false;
+  return commaFields(arg.substr(prefix.size())).front().starts_with("program:");
+}
+
 }  // namespace
 
 std::vector<std::string> withFreeRdp2Options(const std::vector<std::string>& args) {
   std::vector<std::string> out;
   for (const auto& arg : args) {
     auto split = splitOption(arg, "/gateway:", kGatewayFields);
-    if (!split && arg.starts_with("/app:program:"))
-      split = splitOption(arg, "/app:", kProgramFields);
+    if (!split && isProgramOption(arg)) split = splitOption(arg, "/app:", kProgramFields);
     if (split) {
       out.insert(out.end(), split->begin(), split->end());
     } else {
@@ -99,7 +107,7 @@ std::vector<std::string> withCertificatePolicy(std::vector<std::string> args) {
   for (const auto& arg : args) {
     if (isCertificateArgument(arg)) return args;
   }
-  args.emplace_back("/cert:tofu");
+  args.emplace_back(kCertificatePolicy);
   return args;
 }
 
@@ -114,7 +122,17 @@ std::vector<std::string> withWindowClass(std::vector<std::string> args) {
 
 std::vector<std::string> windowClassVariables(ClientKind kind) {
   if (kind != ClientKind::FreeRdp3Sdl) return {};
-  return {"SDL_VIDEO_X11_WMCLASS", "SDL_VIDEO_WAYLAND_WMCLASS"};
+  return {"SDL_VIDEO_X11_WMCLASS", "SDL_VIDEO_WAYLAND_WMCLASS", "SDL_APP_ID"};
+}
+
+std::vector<std::string> clientOptions(std::vector<std::string> args, ClientKind kind) {
+  constexpr std::string_view consoleCallbacks = "+force-console-callbacks";
+  if (kind != ClientKind::FreeRdp3Sdl) return args;
+  for (const auto& arg : args) {
+    if (arg == consoleCallbacks) return args;
+  }
+  args.emplace_back(consoleCallbacks);
+  return args;
 }
 
 std::vector<std::string> withBracketedHost(const std::vector<std::string>& args, ClientKind kind) {

@@ -58,9 +58,13 @@ std::string candidateNames();
 // older "/cert-…" options, also as a "+" or "-" switch).
 bool isCertificateArgument(const std::string& arg);
 
-// `args`, with "/cert:tofu" added at the end when no argument sets the
-// certificate policy: a server seen for the first time is trusted and
-// remembered, a changed certificate is refused.
+// The certificate policy the adapter gives: a server seen for the first time
+// is trusted and remembered (tofu); a changed certificate is refused without
+// a question (deny), by every client (FreeRDP 2 and 3 take it alike).
+inline constexpr const char* kCertificatePolicy = "/cert:tofu,deny";
+
+// `args`, with kCertificatePolicy added at the end when no argument sets the
+// certificate policy.
 std::vector<std::string> withCertificatePolicy(std::vector<std::string> args);
 
 // The class of the session window: the menu entry's StartupWMClass, so that a
@@ -73,8 +77,17 @@ inline constexpr const char* kWindowClass = "Kestrune";
 std::vector<std::string> withWindowClass(std::vector<std::string> args);
 
 // The variables that give a `kind` client's window kWindowClass where the
-// argument does not: SDL's own, on X11 and on Wayland, for the SDL client.
+// argument does not, for the SDL client: SDL 2's own, on X11 and on
+// Wayland, and SDL 3's application id, which it takes for both.
 std::vector<std::string> windowClassVariables(ClientKind kind);
+
+// `args` with what a `kind` client needs besides: the SDL client gets
+// "+force-console-callbacks", so that it never shows a dialog of its own.
+// Its connection dialog would otherwise hold a refused logon's error on the
+// screen for 15 s (FreeRDP 3.30) before the client ends and the report
+// comes. Its questions go to the console instead, where the certificate
+// policy and the password in the list leave nothing to ask.
+std::vector<std::string> clientOptions(std::vector<std::string> args, ClientKind kind);
 
 // `args` with every "/v:HOST:PORT" whose host holds a colon (an IPv6
 // address) written as `kind` reads it: every FreeRDP refuses an unbracketed

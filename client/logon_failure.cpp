@@ -7,6 +7,8 @@ namespace kestrune::client {
 namespace {
 
 constexpr std::string_view kErrorPrefix = "ERRCONNECT_";
+// What follows a name where FreeRDP sets the error.
+constexpr std::string_view kNumberAfter = " [0x";
 
 // FreeRDP 3's exit statuses for the errors that say the credentials did not
 // work.
@@ -52,14 +54,15 @@ void LogonFailureScan::feed(std::string_view bytes) {
   while ((at = text.find(kErrorPrefix, at)) != std::string::npos) {
     std::size_t end = at + kErrorPrefix.size();
     while (end < text.size() && isNameCharacter(text[end])) ++end;
-    if (end == text.size()) {
-      // The name may go on in the next piece.
+    if (end + kNumberAfter.size() > text.size() &&
+        std::string_view(kNumberAfter).starts_with(std::string_view(text).substr(end))) {
+      // The name, or the number after it, may go on in the next piece.
       if (end - at <= kLongestName) carry_ = text.substr(at);
       return;
     }
-    if (const auto status = logonFailureStatus(std::string_view(text).substr(at, end - at))) {
-      status_ = status;
-    }
+    const std::string_view name = std::string_view(text).substr(at, end - at);
+    if (const auto status = logonFailureStatus(name)) status_ = status;
+    if (std::string_view(text).substr(end).starts_with(kNumberAfter)) lastError_ = name;
     at = end;
   }
   // The start of the prefix may be cut off at the end.

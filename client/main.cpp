@@ -13,11 +13,14 @@
 
 #include "client/command_line.hpp"
 #include "client/connection.hpp"
+#include "client/connection_history.hpp"
 #include "client/exit_status.hpp"
 #include "client/freerdp.hpp"
+#include "client/log_scan.hpp"
 #include "client/logon_failure.hpp"
 #include "client/posix.hpp"
 #include "client/server_address.hpp"
+#include "client/window_fit.hpp"
 #include "common/client_contract.hpp"
 #include "common/core_files.hpp"
 #include "common/descriptor.hpp"
@@ -32,37 +35,43 @@ constexpr int kNotStarted = kNoClientStatus << 8;  // the wait status of an exit
 // The most the argument list may hold; the launcher's holds at most
 // kHandoverLimit bytes.
 constexpr std::size_t kListLimit = 1 << 20;
-// How often the SDL client's connection is looked at while it runs.
+// How often the client's connection is looked at while it runs.
 constexpr std::chrono::milliseconds kWatchInterval{200};
+// How often a fitted session window is looked at while it is coming
+// (WindowKeeper::eager); then at the watch's pace, or the keeper's own.
+constexpr std::chrono::milliseconds kFitInterval{50};
 
 void complain(const std::string& text) {
-  std::fprintf(stderr, "%s: %s\n", common::kClientName, text.c_str());
+  withoutSigpipe([&text] {
+    return std::fprintf(stderr, "%s: %s\n", common::kClientName, text.c_str()) >= 0 &&
+           std::fflush(stderr) == 0;
+  });
 }
 
-// How the client is run: what it gets, and whether its connection is
-// watched or its standard error read on the way.
+// How the client is run: what it gets, and the server whose connection is
+// watched on the way. Its standard error is read on the way too, and passed
+// on: FreeRDP 2 names its logon failures there, and every FreeRDP says so
+// there when it refuses a changed certificate.
 struct Launch {
   std::vector<std::string> argv;
-  common::SpawnOptions io;             // its input and its inherited list
-  std::vector<ServerAddress> watched;  // the SDL client's server, else none
-  bool readsLog = false;               // FreeRDP 2: its logon failures
+  common::SpawnOptions io;
+  std::vector<ServerAddress> watched;
+  std::optional<WindowRequest> window;  // the window the client does not keep
 };
 
 // Runs the client and waits for it, watching its connection to the server
-// when asked.
-ClientExit run(const Launch& launch, LogonFailureScan* log) {
+// and reading its log.
+ClientExit run(const Launch& launch, ClientLog* log) {
   std::optional<common::Descriptor> logRead;
   common::Descriptor logWrite;
   common::SpawnOptions io = launch.io;
-  if (launch.readsLog) {
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) == 0) {
-      // The adapter's end never blocks; the client's end stays blocking.
-      ::fcntl(ends[0], F_SETFL, O_NONBLOCK);
-      logRead.emplace(ends[0]);
-      logWrite = common::Descriptor(ends[1]);
-      io.errorOutput = ends[1];
-    }
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) == 0) {
+    // The adapter's end never blocks; the client's end stays blocking.
+    ::fcntl(ends[0], F_SETFL, O_NONBLOCK);
+    logRead.emplace(ends[0]);
+    logWrite = common::Descriptor(ends[1]);
+    io.errorOutput = ends[1];
   }
   const auto pid = startChild(launch.argv, io);
   logWrite.reset();
@@ -70,29 +79,50 @@ ClientExit run(const Launch& launch, LogonFailureScan* log) {
     complain(std::string("cannot start ") + launch.argv[0] + ": " + std::strerror(errno));
     return {kNotStarted, std::nullopt};
   }
-  std::optional<Clock::time_point> lastConnected;
+  ConnectionHistory history;
   std::optional<ConnectionWatch> watch;
   if (!launch.watched.empty()) watch.emplace(*pid, targetsOf(launch.watched));
+  std::optional<WindowKeeper> keeper;
+  if (launch.window) keeper.emplace(*pid, *launch.window);
+  std::optional<std::chrono::milliseconds> interval;
+  if (watch) interval = kWatchInterval;
+  if (keeper) interval = kFitInterval;
+  Clock::time_point nextWatch;
   // A look that fails counts as no connection seen; it never ends the wait.
   const auto look = [&] {
+    if (keeper) {
+      keeper->look();
+      const std::chrono::milliseconds calm = watch ? kWatchInterval : WindowKeeper::kCalmInterval;
+      interval = keeper->eager() ? kFitInterval : calm;
+    }
+    const auto now = Clock::now();
+    if (now < nextWatch) return;
+    nextWatch = now + kWatchInterval - kFitInterval / 2;
     try {
-      if (watch && watch->connected()) lastConnected = Clock::now();
+      if (watch) history.record(watch->look(), Clock::now());
     } catch (const std::exception&) {
     }
   };
   Relay relay;
   if (logRead) relay = {logRead->get(), [log](std::string_view bytes) { log->feed(bytes); }};
-  const auto interval = watch ? std::optional(kWatchInterval) : std::nullopt;
   const int waitStatus = waitForChild(*pid, interval, look, relay).value_or(kNotStarted);
-  if (!lastConnected) return {waitStatus, std::nullopt};
-  return {waitStatus,
-          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *lastConnected)};
+  // What became of a connection still up at the last look: a client that
+  // closed it itself leaves it closing or in TIME_WAIT.
+  look();
+  ClientExit ending = history.ending(waitStatus, Clock::now());
+  if (!watch) ending.established.reset();
+  ending.certificateRefused = log->certificateRefused.found();
+  if (const std::string& error = log->logonFailure.lastError(); !error.empty()) {
+    ending.cancelled = error == kCancelledName;
+  }
+  return ending;
 }
 
 // How FreeRDP is run with `args`; nothing when its input cannot be made.
 std::optional<Launch> launchFor(const Program& program, const std::vector<std::string>& args,
                                 std::vector<common::Descriptor>* keptOpen) {
   Launch launch;
+  launch.watched = serverAddresses(args);
   if (program.kind != ClientKind::FreeRdp2X11) {
     auto list = common::pipeHolding(common::handoverText(args));
     if (!list) {
@@ -102,12 +132,11 @@ std::optional<Launch> launchFor(const Program& program, const std::vector<std::s
     launch.argv = freeRdp3Argv(program.path, list->get());
     launch.io.inherited = list->get();
     keptOpen->push_back(std::move(*list));
-    if (program.kind == ClientKind::FreeRdp3Sdl) launch.watched = serverAddresses(args);
+    launch.window = windowRequest(args, program.kind);
     return launch;
   }
   FreeRdp2Command command = freeRdp2Command(program.path, args);
   launch.argv = std::move(command.argv);
-  launch.readsLog = true;
   if (command.input) {
     auto pipe = common::pipeHolding(*command.input);
     if (!pipe) {
@@ -125,43 +154,73 @@ std::optional<Launch> launchFor(const Program& program, const std::vector<std::s
 std::pair<ClientExit, std::optional<int>> runFreeRdp(const Program& program,
                                                      const std::string& text) {
   const auto args = withBracketedHost(
-      withWindowClass(withCertificatePolicy(common::splitHandover(text))), program.kind);
+      clientOptions(withWindowClass(withCertificatePolicy(common::splitHandover(text))),
+                    program.kind),
+      program.kind);
   std::vector<common::Descriptor> keptOpen;
   const auto launch = launchFor(program, args, &keptOpen);
   if (!launch) return {ClientExit{kNotStarted, std::nullopt}, kNoClientStatus};
-  LogonFailureScan log;
+  ClientLog log;
   // For the client alone: the exit hook runs without them.
-  std::vector<std::string> setForClient;
+  std::vector<std::pair<std::string, std::string>> variables;
   for (const auto& name : windowClassVariables(program.kind)) {
-    if (std::getenv(name.c_str()) == nullptr && ::setenv(name.c_str(), kWindowClass, 0) == 0) {
+    variables.emplace_back(name, kWindowClass);
+  }
+  if (launch->window) {
+    for (const auto& variable : windowFitVariables(program.kind)) variables.push_back(variable);
+  }
+  std::vector<std::string> setForClient;
+  for (const auto& [name, value] : variables) {
+    if (std::getenv(name.c_str()) == nullptr && ::setenv(name.c_str(), value.c_str(), 0) == 0) {
       setForClient.push_back(name);
     }
   }
   const ClientExit ending = run(*launch, &log);
   for (const auto& name : setForClient) ::unsetenv(name.c_str());
   auto status = hookStatus(program.kind, ending);
-  if (status && program.kind == ClientKind::FreeRdp2X11) status = freeRdp2Status(*status, log);
+  if (status && program.kind == ClientKind::FreeRdp2X11) {
+    status = freeRdp2Status(*status, log.logonFailure);
+  }
+  // What the report is told, for whoever reads the session's log.
+  if (status && ending.established) {
+    complain(program.path + " ended with " + std::to_string(ownStatus(ending.waitStatus)) +
+             "; the report runs with status " + std::to_string(*status) +
+             (*ending.established ? ", after an established session"
+                                  : ", no session having been established"));
+  }
   return {ending, status};
 }
 
-// Runs the exit hook with `status`; returns only when there is none or it
-// cannot run.
-void runHook(std::optional<int> status) {
+// Runs the exit hook with `status`, telling it whether a session had been
+// established; returns only when there is none or it cannot run.
+void runHook(std::optional<int> status, std::optional<bool> established) {
   const char* hook = std::getenv(common::kExitHookVariable);
   if (!status || hook == nullptr || *hook == '\0') return;
+  if (established) {
+    ::setenv(common::kEstablishedVariable,
+             *established ? common::kEstablished : common::kNotEstablished, 1);
+  } else {
+    ::unsetenv(common::kEstablishedVariable);
+  }
   execHook(hook, *status);
   complain(std::string("cannot run the exit hook ") + hook + ": " + std::strerror(errno));
 }
 
-// Reads the list and runs FreeRDP with it; answers the adapter's own status
-// and the status for the hook.
-std::pair<int, std::optional<int>> session(int fd) {
+// The adapter's own status, and what the hook is told.
+struct Outcome {
+  int own;
+  std::optional<int> hook;
+  std::optional<bool> established;
+};
+
+// Reads the list and runs FreeRDP with it.
+Outcome session(int fd) {
   errno = 0;
   const auto bytes = common::readAll(fd, kListLimit);
   if (!bytes) {
     complain("cannot read the argument list from descriptor " + std::to_string(fd) + ": " +
              (errno != 0 ? std::strerror(errno) : "more than 1 MiB"));
-    return {2, kNoClientStatus};
+    return {2, kNoClientStatus, std::nullopt};
   }
   ::close(fd);
   const char* searchPath = std::getenv("PATH");
@@ -170,10 +229,10 @@ std::pair<int, std::optional<int>> session(int fd) {
   if (!program) {
     complain("no FreeRDP client found on PATH (looked for " + candidateNames() +
              "); install freerdp3-x11, freerdp3-sdl or freerdp2-x11");
-    return {ownStatus(kNotStarted), kNoClientStatus};
+    return {ownStatus(kNotStarted), kNoClientStatus, std::nullopt};
   }
   const auto [ending, status] = runFreeRdp(*program, *bytes);
-  return {ownStatus(ending.waitStatus), status};
+  return {ownStatus(ending.waitStatus), status, ending.established};
 }
 
 int adapt(const std::vector<std::string>& argv) {
@@ -185,7 +244,7 @@ int adapt(const std::vector<std::string>& argv) {
     std::fputs(usageText().c_str(), stderr);
     return 2;
   }
-  std::pair<int, std::optional<int>> ended{1, kNoClientStatus};
+  Outcome ended{1, kNoClientStatus, std::nullopt};
   try {
     ended = session(*fd);
   } catch (const std::exception& error) {
@@ -193,8 +252,8 @@ int adapt(const std::vector<std::string>& argv) {
   } catch (...) {
     complain("unexpected failure");
   }
-  runHook(ended.second);
-  return ended.first;
+  runHook(ended.hook, ended.established);
+  return ended.own;
 }
 
 }  // namespace

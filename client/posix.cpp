@@ -19,20 +19,6 @@
 namespace kestrune::client {
 namespace {
 
-// Writes to standard error; a standard error that nobody reads any more
-// (its pipe closed) must not end the adapter by SIGPIPE before its hook.
-void writeWithoutSigpipe(std::string_view bytes) {
-  sigset_t pipe, saved;
-  sigemptyset(&pipe);
-  sigaddset(&pipe, SIGPIPE);
-  ::sigprocmask(SIG_BLOCK, &pipe, &saved);
-  if (!common::writeAll(STDERR_FILENO, std::string(bytes)) && errno == EPIPE) {
-    const timespec now{};
-    ::sigtimedwait(&pipe, nullptr, &now);
-  }
-  ::sigprocmask(SIG_SETMASK, &saved, nullptr);
-}
-
 // Passes on what the relay holds now; false at its end or on an error.
 bool passOn(const Relay& relay) {
   char buffer[4096];
@@ -40,7 +26,7 @@ bool passOn(const Relay& relay) {
   if (got < 0) return errno == EINTR || errno == EAGAIN;
   if (got == 0) return false;
   const std::string_view bytes(buffer, static_cast<std::size_t>(got));
-  writeWithoutSigpipe(bytes);
+  withoutSigpipe([bytes] { return common::writeAll(STDERR_FILENO, std::string(bytes)); });
   if (relay.seen) relay.seen(bytes);
   return true;
 }
@@ -78,6 +64,18 @@ void drain(const Relay& relay) {
 
 }  // namespace
 
+void withoutSigpipe(const std::function<bool()>& write) {
+  sigset_t pipe, saved;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  ::sigprocmask(SIG_BLOCK, &pipe, &saved);
+  if (!write() && errno == EPIPE) {
+    const timespec now{};
+    ::sigtimedwait(&pipe, nullptr, &now);
+  }
+  ::sigprocmask(SIG_SETMASK, &saved, nullptr);
+}
+
 bool isExecutableFile(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
@@ -94,7 +92,7 @@ std::optional<int> startChild(const std::vector<std::string>& argv, common::Spaw
   return child->pid;
 }
 
-std::optional<int> waitForChild(int pid, std::optional<std::chrono::milliseconds> interval,
+std::optional<int> waitForChild(int pid, const std::optional<std::chrono::milliseconds>& interval,
                                 const std::function<void()>& watch, const Relay& relay) {
   const common::Descriptor pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
   Relay open = relay;

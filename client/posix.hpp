@@ -30,9 +30,15 @@ struct Relay {
 
 // Waits for the child to end, calling `watch` about every `interval` while
 // it runs (never without one) and passing on what `relay` brings until its
-// end or the child's; answers its wait status.
-std::optional<int> waitForChild(int pid, std::optional<std::chrono::milliseconds> interval,
+// end or the child's; answers its wait status. `interval` is read before
+// each wait, so `watch` may change it.
+std::optional<int> waitForChild(int pid, const std::optional<std::chrono::milliseconds>& interval,
                                 const std::function<void()>& watch, const Relay& relay);
+
+// Runs `write`, a write to standard error that answers whether it worked: a
+// standard error that nobody reads any more (its pipe closed) must not end
+// the adapter by SIGPIPE before its hook.
+void withoutSigpipe(const std::function<bool()>& write);
 
 // Replaces the process with `hook` run with "--exited" and `status`, in the
 // current environment. Returns only when that fails.

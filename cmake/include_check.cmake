@@ -1,33 +1,68 @@
-# Checks every include of the sources under ROOT against the wall's table
-# (TABLE, written by wall.cmake): no include path climbs with "." or "..",
-# and a file of a table folder includes only its own folder and those of its
-# row. Touches STAMP when all hold; else names each offending include and
-# fails.
+# Checks the sources under ROOT against the wall's tables (TABLE, written by
+# wall.cmake): no include is absolute or climbs with "." or ".."; a file of a
+# table folder includes only its own folder and those of its row, and the
+# headers of a system library only where its row lets that library in; no
+# file or folder inside a table folder is a link out of it (an include
+# through it would reach another folder under this folder's name). Touches
+# STAMP when all hold; else names each offence and fails.
 #
 #   cmake -DTABLE=FILE -DROOT=DIR [-DSTAMP=FILE] -P include_check.cmake
 cmake_minimum_required(VERSION 3.25)
 include(${TABLE})
+include(${CMAKE_CURRENT_LIST_DIR}/wall.cmake)
+kestrune_read_wall()
 
 set(offences)
 foreach(folder IN LISTS KESTRUNE_WALL_FOLDERS KESTRUNE_WALL_OPEN)
+  set(walled FALSE)
+  if(folder IN_LIST KESTRUNE_WALL_FOLDERS)
+    set(walled TRUE)
+    file(GLOB_RECURSE entries LIST_DIRECTORIES true ${ROOT}/${folder}/*)
+    foreach(entry IN LISTS entries)
+      if(IS_SYMLINK ${entry})
+        file(REAL_PATH ${entry} target)
+        file(REAL_PATH ${ROOT}/${folder} own)
+        cmake_path(IS_PREFIX own ${target} NORMALIZE inside)
+        if(NOT inside)
+          file(RELATIVE_PATH where ${ROOT} ${entry})
+          list(APPEND offences "${where} is a link out of ${folder}/ (to ${target})")
+        endif()
+      endif()
+    endforeach()
+  endif()
   file(GLOB_RECURSE files ${ROOT}/${folder}/*.cpp ${ROOT}/${folder}/*.hpp ${ROOT}/${folder}/*.c
        ${ROOT}/${folder}/*.h)
   list(SORT files)
   foreach(file IN LISTS files)
     file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+    file(RELATIVE_PATH where ${ROOT} ${file})
+    file(RELATIVE_PATH in_folder ${ROOT}/${folder} ${file})
     foreach(line IN LISTS lines)
       if(NOT line MATCHES "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]*)[>\"]")
         continue()
       endif()
       set(path ${CMAKE_MATCH_1})
-      file(RELATIVE_PATH where ${ROOT} ${file})
-      if(path MATCHES "(^|/)\\.\\.?(/|$)")
+      if(path MATCHES "^/")
+        list(APPEND offences "${where}: \"${path}\" is an absolute path")
+        continue()
+      elseif(path MATCHES "(^|/)\\.\\.?(/|$)")
         list(APPEND offences "${where}: \"${path}\" climbs out of the include roots")
-      elseif(folder IN_LIST KESTRUNE_WALL_FOLDERS AND path MATCHES "^([^/]+)/")
+        continue()
+      elseif(NOT walled)
+        continue()
+      endif()
+      if(path MATCHES "^([^/]+)/")
         set(named ${CMAKE_MATCH_1})
         if(named IN_LIST KESTRUNE_WALL_FOLDERS AND NOT named STREQUAL folder
            AND NOT named IN_LIST KESTRUNE_WALL_ALLOWED_${folder})
           list(APPEND offences "${where}: \"${path}\" is of ${named}/, which ${folder}/ may not include")
+        endif()
+      endif()
+      kestrune_wall_library_of_header("${path}" library)
+      if(NOT library STREQUAL "")
+        kestrune_wall_lets_in(${folder} ${library} ${in_folder} allowed)
+        if(NOT allowed)
+          list(APPEND offences "${where}: <${path}> is of ${library}: ${library} is not in the row of ${folder}/ for ${in_folder}")
         endif()
       endif()
     endforeach()

@@ -1,32 +1,124 @@
-# The wall between the program's folders, from one table (KESTRUNE_WALL in
-# the top CMakeLists.txt): each row names a folder and the folders it may
-# link and include. Three checks hold it:
-#   - at configure time, every link between targets of ours runs along a row
-#     (or stays in one folder) and the rows make no cycle;
-#   - on every build, before any library of a folder compiles, no include
-#     climbs with "." or "..", and every include of a folder's file names
-#     its own folder or one of its row (include_check.cmake);
-#   - CTest compiles an include of each folder that its row leaves out and
-#     expects the compiler to refuse it (tests/build_rules).
-# Folders outside the table (tests, fuzz, bench) may include any folder;
-# their includes may not climb either.
+# The wall between the program's folders, from two tables in the top
+# CMakeLists.txt: KESTRUNE_WALL, whose rows name a folder, the folders it may
+# link and include and the system libraries it may use (for the whole folder,
+# or as LIBRARY(FILE,...) for some of its files only), and
+# KESTRUNE_WALL_LIBRARIES, which names each system library's imported targets
+# and headers. Three checks hold it:
+#   - at configure time, every link of a target of a table folder runs along
+#     its row: to a target of ours in the folder or in a folder of the row, to
+#     an imported target of a library of the row, nothing else; no target
+#     compiles a source of the tree from outside its own folder; and the rows
+#     make no cycle;
+#   - on every build, before any library of a folder compiles, no include is
+#     absolute or climbs with "." or "..", every include of a folder's file
+#     names its own folder or one of its row, every header of a system
+#     library is included only where the row lets that library in, and no
+#     file or folder of a table folder is a link out of it
+#     (include_check.cmake);
+#   - CTest shows each left-out folder and each left-out system library
+#     refused (tests/build_rules).
+# Folders outside the table (tests, fuzz, bench) may include any folder and
+# use any library; their includes may not climb either.
 
 set(KESTRUNE_WALL_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/include_check.cmake)
 
-# Reads the table into KESTRUNE_WALL_FOLDERS and KESTRUNE_WALL_ALLOWED_<folder>.
+# Reads the tables into KESTRUNE_WALL_FOLDERS, KESTRUNE_WALL_ALLOWED_<folder>
+# (the folders below), KESTRUNE_WALL_USES_<folder> (the libraries of the
+# whole folder), KESTRUNE_WALL_FILE_USES_<folder> ("LIBRARY:FILE" items),
+# KESTRUNE_WALL_LIBRARY_NAMES, KESTRUNE_WALL_TARGETS_<library> and
+# KESTRUNE_WALL_HEADERS_<library>. Works in script mode too.
 macro(kestrune_read_wall)
+  set(KESTRUNE_WALL_LIBRARY_NAMES)
+  foreach(row IN LISTS KESTRUNE_WALL_LIBRARIES)
+    if(NOT row MATCHES "^([a-z0-9_-]+):([^|]*)[|](.*)$")
+      message(FATAL_ERROR "wall: a library is \"NAME: TARGET... | HEADER...\", not \"${row}\"")
+    endif()
+    set(_wall_name ${CMAKE_MATCH_1})
+    string(STRIP "${CMAKE_MATCH_2}" _wall_targets)
+    string(STRIP "${CMAKE_MATCH_3}" _wall_headers)
+    separate_arguments(KESTRUNE_WALL_TARGETS_${_wall_name} UNIX_COMMAND "${_wall_targets}")
+    separate_arguments(KESTRUNE_WALL_HEADERS_${_wall_name} UNIX_COMMAND "${_wall_headers}")
+    list(APPEND KESTRUNE_WALL_LIBRARY_NAMES ${_wall_name})
+  endforeach()
   set(KESTRUNE_WALL_FOLDERS)
   foreach(row IN LISTS KESTRUNE_WALL)
     if(NOT row MATCHES "^([A-Za-z0-9_/-]+):(.*)$")
-      message(FATAL_ERROR "wall: a row is \"FOLDER: FOLDER...\", not \"${row}\"")
+      message(FATAL_ERROR "wall: a row is \"FOLDER: FOLDER... LIBRARY...\", not \"${row}\"")
     endif()
-    set(folder ${CMAKE_MATCH_1})
-    string(STRIP "${CMAKE_MATCH_2}" below)
-    separate_arguments(below UNIX_COMMAND "${below}")
-    list(APPEND KESTRUNE_WALL_FOLDERS ${folder})
-    set(KESTRUNE_WALL_ALLOWED_${folder} ${below})
+    set(_wall_folder ${CMAKE_MATCH_1})
+    string(STRIP "${CMAKE_MATCH_2}" _wall_items)
+    separate_arguments(_wall_items UNIX_COMMAND "${_wall_items}")
+    list(APPEND KESTRUNE_WALL_FOLDERS ${_wall_folder})
+    set(KESTRUNE_WALL_ALLOWED_${_wall_folder})
+    set(KESTRUNE_WALL_USES_${_wall_folder})
+    set(KESTRUNE_WALL_FILE_USES_${_wall_folder})
+    foreach(_wall_item IN LISTS _wall_items)
+      if(_wall_item MATCHES "^([a-z0-9_-]+)[(]([^)]+)[)]$")
+        set(_wall_name ${CMAKE_MATCH_1})
+        string(REPLACE "," ";" _wall_files "${CMAKE_MATCH_2}")
+        if(NOT _wall_name IN_LIST KESTRUNE_WALL_LIBRARY_NAMES)
+          message(FATAL_ERROR "wall: ${_wall_folder}/ names ${_wall_item}, but ${_wall_name} is no library of KESTRUNE_WALL_LIBRARIES")
+        endif()
+        foreach(_wall_file IN LISTS _wall_files)
+          list(APPEND KESTRUNE_WALL_FILE_USES_${_wall_folder} "${_wall_name}:${_wall_file}")
+        endforeach()
+      elseif(_wall_item IN_LIST KESTRUNE_WALL_LIBRARY_NAMES)
+        list(APPEND KESTRUNE_WALL_USES_${_wall_folder} ${_wall_item})
+      else()
+        list(APPEND KESTRUNE_WALL_ALLOWED_${_wall_folder} ${_wall_item})
+      endif()
+    endforeach()
   endforeach()
 endmacro()
+
+# The library of KESTRUNE_WALL_LIBRARIES whose headers hold the include
+# `path` (as written between the brackets), or "".
+function(kestrune_wall_library_of_header path out)
+  set(found "")
+  foreach(name IN LISTS KESTRUNE_WALL_LIBRARY_NAMES)
+    foreach(header IN LISTS KESTRUNE_WALL_HEADERS_${name})
+      string(LENGTH "${header}" length)
+      if(header MATCHES "/$")
+        string(SUBSTRING "${path}" 0 ${length} start)
+        if(start STREQUAL header)
+          set(found ${name})
+        endif()
+      elseif(path STREQUAL header)
+        set(found ${name})
+      endif()
+    endforeach()
+  endforeach()
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+# The library of KESTRUNE_WALL_LIBRARIES that holds the imported target
+# `target`, or "".
+function(kestrune_wall_library_of_target target out)
+  set(found "")
+  foreach(name IN LISTS KESTRUNE_WALL_LIBRARY_NAMES)
+    if(target IN_LIST KESTRUNE_WALL_TARGETS_${name})
+      set(found ${name})
+    endif()
+  endforeach()
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+# Whether the row of `folder` lets `library` into its file `file` (relative
+# to the folder), or into some file of it when `file` is "".
+function(kestrune_wall_lets_in folder library file out)
+  set(allowed FALSE)
+  if(library IN_LIST KESTRUNE_WALL_USES_${folder})
+    set(allowed TRUE)
+  endif()
+  foreach(item IN LISTS KESTRUNE_WALL_FILE_USES_${folder})
+    if(item MATCHES "^${library}:(.*)$")
+      if(file STREQUAL "" OR file STREQUAL CMAKE_MATCH_1)
+        set(allowed TRUE)
+      endif()
+    endif()
+  endforeach()
+  set(${out} ${allowed} PARENT_SCOPE)
+endfunction()
 
 # The folder of the table that holds `source_dir`, or "" when none does.
 function(kestrune_folder_of source_dir out)
@@ -72,8 +164,24 @@ function(kestrune_check_wall_cycles)
   endforeach()
 endfunction()
 
-# Every link from a target in a folder of the table to a target of ours in
-# another folder runs along the folder's row.
+# Why the row of `folder` refuses a link to the imported target `link`, or
+# "" when it lets it through. Works in script mode too.
+function(kestrune_wall_link_refusal folder link out)
+  kestrune_wall_library_of_target(${link} library)
+  set(why "")
+  if(library STREQUAL "")
+    set(why "${link} is of no library of KESTRUNE_WALL_LIBRARIES")
+  else()
+    kestrune_wall_lets_in(${folder} ${library} "" allowed)
+    if(NOT allowed)
+      set(why "${library} is not in the row of ${folder}/")
+    endif()
+  endif()
+  set(${out} "${why}" PARENT_SCOPE)
+endfunction()
+
+# Every link from a target in a folder of the table runs along the folder's
+# row, and every source it compiles from the tree is of its own folder.
 function(kestrune_check_wall_links)
   kestrune_check_wall_cycles()
   kestrune_targets_under(${CMAKE_SOURCE_DIR} targets)
@@ -83,14 +191,37 @@ function(kestrune_check_wall_links)
     if(folder STREQUAL "")
       continue()
     endif()
-    get_target_property(links ${target} LINK_LIBRARIES)
+    kestrune_check_wall_sources(${target} ${folder} ${dir})
+    get_target_property(private ${target} LINK_LIBRARIES)
+    get_target_property(public ${target} INTERFACE_LINK_LIBRARIES)
+    set(links)
+    foreach(list IN ITEMS private public)
+      if(${list})
+        list(APPEND links ${${list}})
+      endif()
+    endforeach()
+    list(REMOVE_DUPLICATES links)
     foreach(link IN LISTS links)
-      if(NOT TARGET ${link})
+      if(link MATCHES "^::@")  # where a link made from another folder's CMakeLists begins and ends
         continue()
+      endif()
+      if(link MATCHES "^[$]<LINK_ONLY:(.*)>$")
+        set(link ${CMAKE_MATCH_1})
+      endif()
+      if(NOT TARGET ${link})
+        message(FATAL_ERROR "wall: ${target} (${folder}/) links ${link}, which is no target: "
+                            "a system library is linked by its imported target (KESTRUNE_WALL_LIBRARIES)")
       endif()
       get_target_property(imported ${link} IMPORTED)
       get_target_property(type ${link} TYPE)
-      if(imported OR type STREQUAL "INTERFACE_LIBRARY")
+      if(imported)
+        kestrune_wall_link_refusal(${folder} ${link} why)
+        if(NOT why STREQUAL "")
+          message(FATAL_ERROR "wall: ${target} (${folder}/) links ${link}: ${why}")
+        endif()
+        continue()
+      endif()
+      if(type STREQUAL "INTERFACE_LIBRARY")
         continue()
       endif()
       get_target_property(link_dir ${link} SOURCE_DIR)
@@ -106,30 +237,52 @@ function(kestrune_check_wall_links)
   endforeach()
 endfunction()
 
-# Writes the table for the include check and makes every library of the
-# table's folders wait for that check.
+# Every source of `target` (of `folder`, defined in `dir`) that lies in the
+# source tree lies in `folder`; generated sources of the build tree are its
+# own.
+function(kestrune_check_wall_sources target folder dir)
+  get_target_property(sources ${target} SOURCES)
+  if(NOT sources)
+    return()
+  endif()
+  foreach(source IN LISTS sources)
+    if(source MATCHES "[$]<")
+      continue()
+    endif()
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${dir} NORMALIZE OUTPUT_VARIABLE path)
+    cmake_path(IS_PREFIX CMAKE_BINARY_DIR ${path} NORMALIZE generated)
+    cmake_path(IS_PREFIX CMAKE_SOURCE_DIR ${path} NORMALIZE in_tree)
+    if(generated OR NOT in_tree)
+      continue()
+    endif()
+    set(own_root ${CMAKE_SOURCE_DIR}/${folder})
+    cmake_path(IS_PREFIX own_root ${path} NORMALIZE own)
+    if(NOT own)
+      file(RELATIVE_PATH where ${CMAKE_SOURCE_DIR} ${path})
+      message(FATAL_ERROR "wall: ${target} (${folder}/) compiles ${where}, "
+                          "which is not of ${folder}/")
+    endif()
+  endforeach()
+endfunction()
+
+# Writes the tables for the include check and makes every library of the
+# table's folders wait for that check, which runs on every build (a new link
+# or folder is seen as soon as it is made).
 function(kestrune_enforce_wall_on_build)
   set(table ${CMAKE_BINARY_DIR}/wall_table.cmake)
-  set(text "set(KESTRUNE_WALL_FOLDERS ${KESTRUNE_WALL_FOLDERS})\n")
-  foreach(folder IN LISTS KESTRUNE_WALL_FOLDERS)
-    string(APPEND text "set(KESTRUNE_WALL_ALLOWED_${folder} ${KESTRUNE_WALL_ALLOWED_${folder}})\n")
+  set(text "")
+  foreach(name IN ITEMS KESTRUNE_WALL KESTRUNE_WALL_LIBRARIES)
+    string(APPEND text "set(${name}\n")
+    foreach(row IN LISTS ${name})
+      string(APPEND text "  \"${row}\"\n")
+    endforeach()
+    string(APPEND text ")\n")
   endforeach()
   string(APPEND text "set(KESTRUNE_WALL_OPEN ${KESTRUNE_WALL_OPEN})\n")
   file(CONFIGURE OUTPUT ${table} CONTENT "${text}")
-  set(sources)
-  foreach(folder IN LISTS KESTRUNE_WALL_FOLDERS KESTRUNE_WALL_OPEN)
-    file(GLOB_RECURSE found CONFIGURE_DEPENDS
-         ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.hpp
-         ${CMAKE_SOURCE_DIR}/${folder}/*.c ${CMAKE_SOURCE_DIR}/${folder}/*.h)
-    list(APPEND sources ${found})
-  endforeach()
-  set(stamp ${CMAKE_BINARY_DIR}/wall.stamp)
-  add_custom_command(OUTPUT ${stamp}
-    COMMAND ${CMAKE_COMMAND} -DTABLE=${table} -DROOT=${CMAKE_SOURCE_DIR} -DSTAMP=${stamp}
-            -P ${KESTRUNE_WALL_SCRIPT}
-    DEPENDS ${sources} ${table} ${KESTRUNE_WALL_SCRIPT}
+  add_custom_target(kestrune_wall ALL
+    COMMAND ${CMAKE_COMMAND} -DTABLE=${table} -DROOT=${CMAKE_SOURCE_DIR} -P ${KESTRUNE_WALL_SCRIPT}
     COMMENT "Checking the includes against the wall" VERBATIM)
-  add_custom_target(kestrune_wall ALL DEPENDS ${stamp})
   kestrune_targets_under(${CMAKE_SOURCE_DIR} targets)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)

@@ -27,6 +27,16 @@ inline constexpr char kStartVariable[] = "KESTRUNE_START";
 // link's: the exit report then leaves out the way back to the website.
 inline constexpr char kSessionVariable[] = "KESTRUNE_SESSION";
 inline constexpr char kFileSession[] = "file";
+// Set by the client for the exit hook: kEstablished when a session had been
+// established before the end, kNotEstablished when none was; unset when the
+// client cannot tell, and the report then goes by how long the client ran.
+inline constexpr char kEstablishedVariable[] = "KESTRUNE_ESTABLISHED";
+inline constexpr char kEstablished[] = "1";
+inline constexpr char kNotEstablished[] = "0";
+// The status the client gives the hook when it refused the connection
+// because the server's certificate is not the one it presented before.
+// FreeRDP gives it for nothing of its own.
+inline constexpr int kCertificateRefusedStatus = 146;
 // The exit hook's first argument; its second is the status in decimal.
 inline constexpr char kExitedArgument[] = "--exited";
 // The largest hand-over text the launcher writes, in bytes.

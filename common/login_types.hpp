@@ -3,10 +3,15 @@
 // and the password, and gives them back.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
 namespace kestrune::common {
+
+// The longest user name and password the dialog takes, in UTF-16 units.
+inline constexpr std::size_t kUserNameUnits = 256;
+inline constexpr std::size_t kPasswordUnits = 512;
 
 struct LoginDialog {
   std::string title;
@@ -23,6 +28,7 @@ enum class LoginOutcome {
   Answered,  // the user typed a password and chose to connect
   Declined,  // the user cancelled, pressed Escape or closed the window
   NotShown,  // no display: the dialog's text went to standard error
+  Failed,    // the alert program could not be started, died or gave no answer
 };
 
 struct LoginAnswer {

@@ -37,6 +37,17 @@ struct TcpSocket {
 // an AF_INET or AF_INET6 address.
 TcpEndpoint endpointFrom(int kernelFamily, const std::uint32_t* address, std::uint16_t port);
 
+// What became of a socket that `established` gave, by who closed it first.
+enum class SocketFate {
+  Established,
+  // This side closed it first: FIN_WAIT1, FIN_WAIT2, CLOSING or TIME_WAIT,
+  // which lasts a minute after the close.
+  ClosedHere,
+  // The far side closed it first (CLOSE_WAIT, LAST_ACK), or it is gone: reset
+  // by either side, or closed through after the far side's close.
+  ClosedThere,
+};
+
 // One netlink socket for the questions below, closed when the object goes.
 class SocketTable {
  public:
@@ -52,6 +63,10 @@ class SocketTable {
   // Whether `socket` (as `established` gave it) is still established; the
   // kernel looks up exactly that one, not the whole table.
   bool stillEstablished(const TcpSocket& socket);
+
+  // What became of `socket`, as `stillEstablished` asks; nothing when the
+  // kernel cannot be asked.
+  std::optional<SocketFate> fateOf(const TcpSocket& socket);
 
  private:
   bool ask(const void* request, std::size_t size);

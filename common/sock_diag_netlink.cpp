@@ -74,6 +74,23 @@ bool readAnswers(int fd, const std::function<void(const inet_diag_msg&)>& each) 
   }
 }
 
+// The fate of a socket the kernel found in `state`; `sameOwner` when it
+// still has the inode it had.
+SocketFate fateIn(int state, bool sameOwner) {
+  switch (state) {
+    case TCP_ESTABLISHED:
+      // The same addresses and cookie under another inode are not ours.
+      return sameOwner ? SocketFate::Established : SocketFate::ClosedThere;
+    case TCP_FIN_WAIT1:
+    case TCP_FIN_WAIT2:
+    case TCP_CLOSING:
+    case TCP_TIME_WAIT:
+      return SocketFate::ClosedHere;
+    default:
+      return SocketFate::ClosedThere;
+  }
+}
+
 }  // namespace
 
 TcpEndpoint endpointFrom(int kernelFamily, const std::uint32_t* address, std::uint16_t port) {
@@ -122,7 +139,12 @@ std::optional<std::vector<TcpSocket>> SocketTable::established() {
 }
 
 bool SocketTable::stillEstablished(const TcpSocket& socket) {
+  return fateOf(socket) == SocketFate::Established;
+}
+
+std::optional<SocketFate> SocketTable::fateOf(const TcpSocket& socket) {
   Request request = requestFor(socket.kernelFamily, 0);
+  request.diag.idiag_states = ~0U;
   request.diag.id.idiag_sport = socket.kernelLocalPort;
   request.diag.id.idiag_dport = socket.kernelRemotePort;
   std::memcpy(request.diag.id.idiag_src, socket.kernelLocal.data(),
@@ -131,12 +153,14 @@ bool SocketTable::stillEstablished(const TcpSocket& socket) {
               sizeof request.diag.id.idiag_dst);
   request.diag.id.idiag_cookie[0] = socket.cookie[0];
   request.diag.id.idiag_cookie[1] = socket.cookie[1];
-  if (!ask(&request, sizeof request)) return false;
-  bool established = false;
+  if (!ask(&request, sizeof request)) return std::nullopt;
+  // No answer but the end (ENOENT) is a socket that is gone.
+  SocketFate fate = SocketFate::ClosedThere;
   const bool answered = readAnswers(fd_, [&](const inet_diag_msg& message) {
-    established = message.idiag_state == TCP_ESTABLISHED && message.idiag_inode == socket.inode;
+    fate = fateIn(message.idiag_state, message.idiag_inode == socket.inode);
   });
-  return answered && established;
+  if (!answered) return std::nullopt;
+  return fate;
 }
 
 }  // namespace kestrune::common

@@ -10,9 +10,13 @@ OpenItem classify(const std::string& argument) {
   const auto scheme = platform::peekScheme(argument);
   if (!scheme) return {OpenItem::Kind::File, platform::absolutePath(argument)};
   // Every file address is a file; one that names no local path is a file
-  // that nothing can be read from.
+  // that nothing can be read from. A query or a fragment is not part of the
+  // path ("?" and "#" in a file's name are written escaped): the file is the
+  // one the path names, whatever the URI parser would make of the rest
+  // (GLib 2.74 gives no path for them, 2.84 drops them).
   if (*scheme == "file") {
-    return {OpenItem::Kind::File, platform::pathFromFileUri(argument).value_or("")};
+    const std::string path = argument.substr(0, argument.find_first_of("?#"));
+    return {OpenItem::Kind::File, platform::pathFromFileUri(path).value_or("")};
   }
   return {OpenItem::Kind::Link, argument};
 }

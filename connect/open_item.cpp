@@ -1,5 +1,7 @@
 #include "connect/open_item.hpp"
 
+#include <limits>
+
 #include "base/alert.hpp"
 #include "base/support_folder.hpp"
 #include "connect/file_session.hpp"
@@ -28,10 +30,31 @@ std::optional<std::string> copyToSupportFolder(const std::string& opened) {
   return copy;
 }
 
+// A regular file, but larger than the reader takes.
+bool tooLarge(const std::string& path) {
+  return platform::isPlainFile(path, std::numeric_limits<std::size_t>::max()) &&
+         !platform::isPlainFile(path, kConnectionFileLimit);
+}
+
+void dropCopy() {
+  if (const auto folder = base::supportFolder()) {
+    platform::removeFile(platform::joinPath(*folder, "last.rdp"));
+  }
+}
+
 [[noreturn]] void openConnectionFile(const std::string& path) {
   // Without a usable home folder the client would have no settings file.
-  if (!copyToSupportFolder(path)) base::alertAndQuit(launch::kStartAlert);
-  connectWithFile(path);
+  if (!base::supportFolder()) base::alertAndQuit(launch::kStartAlert);
+  // A file that cannot be read names no computer. One past the reader's
+  // limit is not copied either, and the last copy stays as it was; of any
+  // other the last copy goes, as when a copy fails.
+  const auto bytes = platform::readFile(path, kConnectionFileLimit);
+  if (!bytes) {
+    if (!tooLarge(path)) dropCopy();
+    base::alertAndQuit(kNoComputerAlert);
+  }
+  copyToSupportFolder(path);
+  connectWithFile(path, *bytes);
 }
 
 [[noreturn]] void openLink(const std::string& link) {

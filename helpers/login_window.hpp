@@ -7,8 +7,8 @@
 
 namespace kestrune::helpers {
 
-// Shows the dialog modally until the user connects (a password typed, then
-// Return in the password field or the connect button) or declines (取消,
+// Shows the dialog modally until the user connects (a user name and a
+// password typed, then Return or the connect button) or declines (取消,
 // Escape or closing the window). Needs the toolkit ready (gtkReady).
 std::optional<common::Credentials> runLoginWindow(const common::LoginDialog& dialog);
 

@@ -5,6 +5,7 @@
 
 #include "base/support_folder.hpp"
 #include "base/text_measure.hpp"
+#include "launch/window_fit.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
 
@@ -61,7 +62,17 @@ std::optional<std::string> transferFolder() {
 }
 
 std::vector<std::string> fixedArgs() {
-  return fixedArgsFor(displayHeight(platform::mainScreenFrame()), transferFolder());
+  const auto screen = platform::mainScreen();
+  const int height = displayHeight(screen ? std::optional(screen->frame) : std::nullopt);
+  return withWindowArgs(fixedArgsFor(height, transferFolder()),
+                        windowArgs(fitWindow(height, screen)));
+}
+
+std::vector<std::string> withSharing(std::vector<std::string> args, const Sharing& sharing) {
+  std::erase_if(args, [&sharing](const std::string& arg) {
+    return (!sharing.clipboard && arg == "/clipboard") || (!sharing.sound && arg == "/sound");
+  });
+  return args;
 }
 
 }  // namespace kestrune::launch

@@ -36,7 +36,18 @@ std::vector<std::string> fixedArgsFor(int height, const std::optional<std::strin
 // shared.
 std::optional<std::string> transferFolder();
 
-// `fixedArgsFor` this computer's main screen and transfer folder.
+// `fixedArgsFor` this computer's main screen and transfer folder, with the
+// window's size and place where the remote desktop would not fit on the
+// screen (window_fit.hpp).
 std::vector<std::string> fixedArgs();
+
+// What a connection file may turn off of what the fixed arguments share.
+struct Sharing {
+  bool clipboard = true;  // "/clipboard"
+  bool sound = true;      // "/sound": the remote computer's sound played here
+};
+
+// `args` without the fixed arguments that `sharing` turns off.
+std::vector<std::string> withSharing(std::vector<std::string> args, const Sharing& sharing);
 
 }  // namespace kestrune::launch

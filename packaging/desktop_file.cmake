@@ -14,4 +14,6 @@ if(exec MATCHES "[ \t'<>~|&;*?#()]")
   set(exec "\"${exec}\"")
 endif()
 set(KESTRUNE_EXEC "${exec}")
-configure_file("${KESTRUNE_DESKTOP_IN}" "${KESTRUNE_DESKTOP_OUT}" @ONLY)
+# Mode 644 whatever the checkout's umask made of the template's.
+configure_file("${KESTRUNE_DESKTOP_IN}" "${KESTRUNE_DESKTOP_OUT}" @ONLY
+               FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)

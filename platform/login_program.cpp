@@ -1,5 +1,6 @@
 // The sign-in dialog from the launcher's side: the alert program is started,
 // the dialog written to it and its answer read back through pipes.
+#include "common/dialog_types.hpp"
 #include "common/helper_messages.hpp"
 #include "platform/dialog.hpp"
 #include "platform/helper_env.hpp"
@@ -27,14 +28,17 @@ common::LoginAnswer askLogin(const common::LoginDialog& dialog) {
   HelperRun run =
       runHelper(*program, {*program, common::kLoginMode}, helperEnvironment(Helper::Alert),
                 common::loginMessage(dialog), kAnswerLimit);
-  if (!run.started) return notShown(dialog);
+  if (!run.started) return {common::LoginOutcome::Failed, {}};
   const auto credentials = run.exitStatus == 0 && !run.outputCut
                                ? common::credentialsFrom(run.output)
                                : std::optional<common::Credentials>();
+  const bool declined = run.exitStatus == common::kDismissed && run.output.empty();
   // The answer's bytes are not left in the buffer that read them.
   run.output.assign(run.output.size(), '\0');
-  if (!credentials) return {common::LoginOutcome::Declined, {}};
-  return {common::LoginOutcome::Answered, *credentials};
+  if (credentials) return {common::LoginOutcome::Answered, *credentials};
+  // Anything but an answer or the user's no (a signal, another status,
+  // output beside a failing status) is a dialog that failed.
+  return {declined ? common::LoginOutcome::Declined : common::LoginOutcome::Failed, {}};
 }
 
 }  // namespace kestrune::platform

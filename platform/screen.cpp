@@ -9,10 +9,12 @@ constexpr std::array<const ScreenBackend*, 2> kServers{&waylandScreens, &x11Scre
 
 }  // namespace
 
-std::optional<ScreenFrame> mainScreenFrame() {
+std::optional<MainScreen> mainScreen() {
   for (const ScreenBackend* server : kServers) {
     const ScreenAnswer answer = server->ask();
-    if (answer.reached) return answer.main;
+    if (!answer.reached) continue;
+    if (!answer.main) return std::nullopt;
+    return MainScreen{*answer.main, answer.workArea, answer.decoration};
   }
   return std::nullopt;
 }

@@ -160,7 +160,11 @@ bool waylandReachable() {
 ScreenAnswer waylandAsk() {
   const Connection display = connect();
   if (!display) return {};
-  return {true, firstOutput(display.get())};
+  ScreenAnswer answer;
+  answer.reached = true;
+  answer.main = firstOutput(display.get());
+  answer.decoration.top = kWaylandPanelAllowance + kWaylandTitleBarAllowance;
+  return answer;
 }
 
 }  // namespace

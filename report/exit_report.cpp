@@ -25,6 +25,7 @@ enum class ReportKind {
   Failure,
   Locked,
   Starting,
+  Unverified,
   Code
 };
 
@@ -43,6 +44,7 @@ constexpr Group kGroups[] = {
     {ReportKind::Failure, {131, 133, 139, 140, 141, 142, 143, 147, 150}},
     {ReportKind::Locked, {135}},
     {ReportKind::Starting, {160}},
+    {ReportKind::Unverified, {common::kCertificateRefusedStatus}},
 };
 
 ReportKind kindOf(std::int32_t status) {
@@ -54,9 +56,8 @@ ReportKind kindOf(std::int32_t status) {
   return ReportKind::Code;
 }
 
-std::string failureMessage(bool longRun, std::string_view retry) {
-  const base::TextPieces& text =
-      longRun ? base::kLongRunFailureReport : base::kShortRunFailureReport;
+std::string failureMessage(bool broke, std::string_view retry) {
+  const base::TextPieces& text = broke ? base::kLongRunFailureReport : base::kShortRunFailureReport;
   return base::fillIn(text, retry) + base::kNetworkAdvice;
 }
 
@@ -98,7 +99,14 @@ bool isLongRun(const std::optional<std::string>& start, double now) {
   return start && now - parseStart(*start) > kShortRunLimit;
 }
 
-std::optional<std::string> exitMessage(std::int32_t status, bool longRun, bool fromFile) {
+bool sessionBroke(const std::optional<std::string>& established,
+                  const std::optional<std::string>& start, double now) {
+  if (established == common::kEstablished) return true;
+  if (established == common::kNotEstablished) return false;
+  return isLongRun(start, now);
+}
+
+std::optional<std::string> exitMessage(std::int32_t status, bool broke, bool fromFile) {
   const std::string_view retry = fromFile ? base::kFileRetryPhrase : base::kRetryPhrase;
   const auto retryMessage = [retry](const base::TextPieces& text) {
     return base::fillIn(text, retry);
@@ -117,24 +125,34 @@ std::optional<std::string> exitMessage(std::int32_t status, bool longRun, bool f
     case ReportKind::Password:
       return retryMessage(base::kPasswordReport);
     case ReportKind::Failure:
-      return failureMessage(longRun, retry);
+      return failureMessage(broke, retry);
     case ReportKind::Locked:
       return base::kLockedReport;
     case ReportKind::Starting:
       return retryMessage(base::kStartingReport);
+    case ReportKind::Unverified:
+      return retryMessage(base::kUnverifiedReport);
     case ReportKind::Code:
       break;
   }
   return codeMessage(status, retry);
 }
 
+namespace {
+
+std::optional<std::string> variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+}  // namespace
+
 void exitReport(std::string_view statusText) {
-  const char* start = std::getenv(common::kStartVariable);
-  const bool longRun =
-      isLongRun(start ? std::optional<std::string>(start) : std::nullopt, base::secondsSince1970());
+  const bool broke = sessionBroke(variable(common::kEstablishedVariable),
+                                  variable(common::kStartVariable), base::secondsSince1970());
   const char* session = std::getenv(common::kSessionVariable);
   const bool fromFile = session != nullptr && std::string_view(session) == common::kFileSession;
-  const auto message = exitMessage(parseStatus(statusText), longRun, fromFile);
+  const auto message = exitMessage(parseStatus(statusText), broke, fromFile);
   if (!message) std::exit(0);
   base::alertAndQuit(*message);
 }

@@ -20,10 +20,17 @@ double parseStart(std::string_view text);
 // of KESTRUNE_START; a run without a start time is short.
 bool isLongRun(const std::optional<std::string>& start, double now);
 
-// The message for the status, or nothing for a normal end. After a session
-// from a connection file (`fromFile`) the way back is to open the file again,
-// not the website.
-std::optional<std::string> exitMessage(std::int32_t status, bool longRun, bool fromFile = false);
+// Whether a failed connection had broken after a session was established:
+// as the client says (`established`, the value of KESTRUNE_ESTABLISHED),
+// else by a long run.
+bool sessionBroke(const std::optional<std::string>& established,
+                  const std::optional<std::string>& start, double now);
+
+// The message for the status, or nothing for a normal end. A connection
+// failure reads as a broken session or as one that never came about by
+// `broke`. After a session from a connection file (`fromFile`) the way back
+// is to open the file again, not the website.
+std::optional<std::string> exitMessage(std::int32_t status, bool broke, bool fromFile = false);
 
 // Shows the message for the status text and ends the process: status 1 after
 // the alert, 0 when there is nothing to show.

@@ -10,7 +10,8 @@
 # Xvfb picks the display itself (-displayfd), so servers started side by
 # side never race for a number; a few tries, each waiting until the server
 # answers. It never resets when its last client goes, so that the next one
-# always gets in.
+# always gets in, and repeats no key (-r: a key xdotool types on a busy
+# machine would count twice if its release came after the repeat delay).
 start_xvfb() {
   local -n display_out=$1 pid_out=$2
   local tries start number log listen=(-nolisten tcp)
@@ -19,7 +20,7 @@ start_xvfb() {
   log=$number.log
   for tries in 1 2 3; do
     : > "$number"
-    Xvfb -displayfd 3 -noreset "${listen[@]}" -screen 0 "${3:-1280x800x24}" \
+    Xvfb -displayfd 3 -noreset -r "${listen[@]}" -screen 0 "${3:-1280x800x24}" \
       3> "$number" > "$log" 2>&1 &
     pid_out=$!
     start=$SECONDS
@@ -94,22 +95,34 @@ shadow_program() {
 
 # Starts the shadow server of DISPLAY on ADDRESS:PORT (ADDRESS $6, default
 # 127.0.0.1) with the SAM file, its log in LOG; sets the variable named by $1
-# to its process id and waits until it listens.
+# to its process id and waits until it listens. The server's configuration
+# (its certificate and key, made at its first start) is in a folder of its
+# own beside the log, so that servers started side by side never write or
+# read each other's half-made files in the user's.
 start_shadow_server() {
   local -n shadow_pid_out=$1
   local display=$2 port=$3 sam=$4 log=$5 address=${6:-127.0.0.1}
-  DISPLAY=$display "$(shadow_program)" "/bind-address:$address" "/port:$port" /sec:nla \
-    "/sam-file:$sam" > "$log" 2>&1 &
+  local home=${log%.log}-home
+  mkdir -p "$home/.config"
+  DISPLAY=$display HOME=$home XDG_CONFIG_HOME=$home/.config "$(shadow_program)" \
+    "/bind-address:$address" "/port:$port" /sec:nla "/sam-file:$sam" > "$log" 2>&1 &
   shadow_pid_out=$!
   wait_for_port "$port" 15 "$address" ||
     { echo "the shadow server did not listen on $address port $port" >&2; return 1; }
 }
 
 # What a real session needs on this machine, named as install-deps --session
-# installs it; prints what is missing.
+# installs it; prints what is missing. The client is $1 (a name on PATH or a
+# path); without it, any FreeRDP client the launcher takes (FreeRDP 3's or
+# FreeRDP 2's, whichever the release ships).
 missing_session_tools() {
-  local tool missing=()
-  for tool in xfreerdp "$(shadow_program)" Xvfb xdotool openssl iconv; do
+  local tool missing=() client=${1:-}
+  if [ -z "$client" ]; then
+    for client in xfreerdp3 sdl-freerdp3 xfreerdp; do
+      command -v "$client" > /dev/null && break
+    done
+  fi
+  for tool in "$client" "$(shadow_program)" Xvfb xdotool openssl iconv; do
     command -v "$tool" > /dev/null || missing+=("$tool")
   done
   echo "${missing[*]}"

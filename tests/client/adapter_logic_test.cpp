@@ -1,6 +1,7 @@
 #include <arpa/inet.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -15,8 +16,10 @@
 
 #include "client/command_line.hpp"
 #include "client/connection.hpp"
+#include "client/connection_history.hpp"
 #include "client/exit_status.hpp"
 #include "client/freerdp.hpp"
+#include "client/log_scan.hpp"
 #include "client/logon_failure.hpp"
 #include "client/server_address.hpp"
 #include "common/client_contract.hpp"
@@ -100,7 +103,7 @@ TEST(AdapterCommandLine, JoinedListSplitsBackUnchanged) {
 // arguments, carriage returns, NUL bytes and multi-byte letters among them.
 TEST(AdapterCommandLine, SplitUndoesJoinForEveryListWithoutLineFeeds) {
   std::mt19937 random(20240601);
-  const std::string alphabet = std::string("ab ,:/\r\t\x7f\0", 10) + "远程";
+  const std::string alphabet("ab ,:/\r\t\x7f\0远程", 10 + std::string_view("远程").size());
   for (int round = 0; round < 5000; ++round) {
     Args args(random() % 12);
     for (auto& arg : args) {
@@ -204,7 +207,7 @@ TEST(AdapterCertificates, TrustsOnFirstUseUnlessAPolicyIsGiven) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.args.empty() ? "(empty)" : row.args.back());
     Args expected = row.args;
-    if (!row.policyGiven) expected.push_back("/cert:tofu");
+    if (!row.policyGiven) expected.push_back("/cert:tofu,deny");
     EXPECT_EQ(withCertificatePolicy(row.args), expected);
   }
 }
@@ -237,13 +240,27 @@ TEST(AdapterWindowClass, IsAddedUnlessTheListNamesOne) {
   }
 }
 
-// The SDL2 build of the SDL client takes its window's class from SDL's
-// variables only.
+// The SDL client takes its window's class from SDL's variables only: SDL 2
+// (FreeRDP 3.30's build) from its class variables, SDL 3 (Debian 13's
+// 3.15) from its application id.
 TEST(AdapterWindowClass, ReachesTheSdlClientThroughSdlsVariables) {
   EXPECT_EQ(windowClassVariables(ClientKind::FreeRdp3Sdl),
-            (Args{"SDL_VIDEO_X11_WMCLASS", "SDL_VIDEO_WAYLAND_WMCLASS"}));
+            (Args{"SDL_VIDEO_X11_WMCLASS", "SDL_VIDEO_WAYLAND_WMCLASS", "SDL_APP_ID"}));
   EXPECT_EQ(windowClassVariables(ClientKind::FreeRdp3X11), Args{});
   EXPECT_EQ(windowClassVariables(ClientKind::FreeRdp2X11), Args{});
+}
+
+// The SDL client's own dialogs hold a refused logon's error for 15 s and
+// would ask the user about certificates: it gets the console's callbacks,
+// which ask nothing once the certificate policy is given.
+TEST(AdapterClientOptions, OnlyTheSdlClientGetsTheConsolesCallbacks) {
+  const Args args{"/v:h", "/cert:tofu,deny"};
+  EXPECT_EQ(clientOptions(args, ClientKind::FreeRdp3Sdl),
+            (Args{"/v:h", "/cert:tofu,deny", "+force-console-callbacks"}));
+  EXPECT_EQ(clientOptions({"+force-console-callbacks", "/v:h"}, ClientKind::FreeRdp3Sdl),
+            (Args{"+force-console-callbacks", "/v:h"}));
+  EXPECT_EQ(clientOptions(args, ClientKind::FreeRdp3X11), args);
+  EXPECT_EQ(clientOptions(args, ClientKind::FreeRdp2X11), args);
 }
 
 TEST(AdapterFreeRdp3, GetsTheListThroughADescriptor) {
@@ -275,6 +292,13 @@ TEST(AdapterFreeRdp2, PasswordGoesToStandardInput) {
        "pw\n"},
       {{"/gateway:g:gw.example:8443,usage-method:detect", "/app:program:C:\\a.exe"},
        {"/g:gw.example:8443", "/gateway-usage-method:detect", "/app:C:\\a.exe"},
+       std::nullopt},
+      // a list quoted for FreeRDP 3's parser: FreeRDP 2 gets the values bare
+      {{"/app:\"program:||winword,name:Bob's Word\""},
+       {"/app:||winword", "/app-name:Bob's Word"},
+       std::nullopt},
+      {{"/app:'program:||app,cmd:/open \"a b\"'"},
+       {"/app:||app", "/app-cmd:/open \"a b\""},
        std::nullopt},
       // options that only look like one
       {{"/pth:abcd", "/proxy:http://p", "/u:/p:x", "p:x"},
@@ -399,6 +423,80 @@ TEST(AdapterConnection, CountsOnlyTheClientsSocketToTheServer) {
     SCOPED_TRACE(row.name);
     const auto found = serverSocket(row.sockets, clients, row.targets);
     EXPECT_EQ(found ? std::optional(found->inode) : std::nullopt, row.found);
+  }
+}
+
+// A real connection on loopback, watched as the adapter watches the client
+// (this process plays the client): who closes it first is what the watch
+// reports, once, and a new connection is then found again.
+TEST(AdapterConnection, TheWatchSeesWhoClosedTheConnection) {
+  enum class Close { ByUs, ByUsThenServer, ByServer, ResetByServer };
+  struct Row {
+    const char* name;
+    Close close;
+    Look seen;
+  };
+  const Row rows[] = {
+      {"the client closes first (a closed window)", Close::ByUs, Look::EndedHere},
+      {"the client closes first, the server then (TIME_WAIT)", Close::ByUsThenServer,
+       Look::EndedHere},
+      {"the server closes first (the server gone)", Close::ByServer, Look::EndedThere},
+      {"the server resets it", Close::ResetByServer, Look::EndedThere},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    const auto connect = [&] {
+      const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+      return fd;
+    };
+    const int ours = connect();
+    const int theirs = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(theirs, 0);
+    ConnectionWatch watch(::getpid(), {v4(127, 0, 0, 1, ntohs(address.sin_port))});
+    EXPECT_EQ(watch.look(), Look::Up);
+    EXPECT_EQ(watch.look(), Look::Up);
+    int leftOpen = -1;
+    if (row.close == Close::ByUs || row.close == Close::ByUsThenServer) {
+      ::close(ours);
+      leftOpen = theirs;
+      if (row.close == Close::ByUsThenServer) {
+        ::usleep(20000);
+        ::close(theirs);
+        leftOpen = ::dup(listener);
+      }
+    } else {
+      if (row.close == Close::ResetByServer) {
+        const linger reset{1, 0};
+        ::setsockopt(theirs, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+      }
+      ::close(theirs);
+      leftOpen = ours;
+    }
+    // Loopback delivers the FIN or RST at once; a few looks allow for it.
+    Look seen = Look::Up;
+    for (int look = 0; look < 50 && seen == Look::Up; ++look) {
+      seen = watch.look();
+      if (seen == Look::Up) ::usleep(10000);
+    }
+    EXPECT_EQ(seen, row.seen);
+    EXPECT_EQ(watch.look(), Look::Down) << "an ended connection is reported once";
+    ::close(leftOpen);
+    const int again = connect();
+    const int accepted = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    EXPECT_EQ(watch.look(), Look::Up) << "a new connection (a reconnect) is found";
+    ::close(again);
+    ::close(accepted);
+    ::close(listener);
   }
 }
 
@@ -533,35 +631,219 @@ TEST(AdapterExitStatus, CrashesAreReportedOtherSignalsAreNot) {
 }
 
 // The SDL client says "connection failed" (131) when its window is closed;
-// only the state of its connection at its end tells that from a lost one.
-TEST(AdapterExitStatus, SdlConnectionFailedWhileConnectedEndedHere) {
+// its log tells that from a lost connection (FreeRDP's "cancelled" for a
+// session ended here, another error for a lost one); without a word from it,
+// that its connection was up right before its end.
+TEST(AdapterExitStatus, SdlConnectionFailedEndedHereAsItsLogOrItsConnectionSays) {
   using std::chrono::milliseconds;
   struct Row {
     ClientKind kind;
     int status;
     std::optional<milliseconds> sinceConnected;
+    std::optional<bool> cancelled;
     int hook;
   };
+  const std::optional<bool> unsaid;
   const Row rows[] = {
-      {ClientKind::FreeRdp3Sdl, 131, milliseconds(0), kEndedHereStatus},
-      {ClientKind::FreeRdp3Sdl, 131, milliseconds(300), kEndedHereStatus},
-      {ClientKind::FreeRdp3Sdl, 131, kEndedHereWithin, kEndedHereStatus},
-      // the connection went first: lost, or never made
-      {ClientKind::FreeRdp3Sdl, 131, kEndedHereWithin + milliseconds(1), 131},
-      {ClientKind::FreeRdp3Sdl, 131, milliseconds(240000), 131},
-      {ClientKind::FreeRdp3Sdl, 131, std::nullopt, 131},
-      // other statuses keep their meaning while connected
-      {ClientKind::FreeRdp3Sdl, 134, milliseconds(0), 134},
-      {ClientKind::FreeRdp3Sdl, 135, milliseconds(0), 135},
-      {ClientKind::FreeRdp3Sdl, 141, milliseconds(0), 141},
-      {ClientKind::FreeRdp3Sdl, 1, milliseconds(0), 1},
+      {ClientKind::FreeRdp3Sdl, 131, milliseconds(0), true, kEndedHereStatus},
+      {ClientKind::FreeRdp3Sdl, 131, milliseconds(300), true, kEndedHereStatus},
+      // cancelled while reconnecting: the user closed the window
+      {ClientKind::FreeRdp3Sdl, 131, milliseconds(9000), true, kEndedHereStatus},
+      // lost, however soon the client gave up (FreeRDP 3.15 with one
+      // reconnect: within the second)
+      {ClientKind::FreeRdp3Sdl, 131, milliseconds(0), false, 131},
+      {ClientKind::FreeRdp3Sdl, 131, milliseconds(200), false, 131},
+      {ClientKind::FreeRdp3Sdl, 131, std::nullopt, false, 131},
+      // no word from the log: the time from the connection's end
+      {ClientKind::FreeRdp3Sdl, 131, milliseconds(0), unsaid, kEndedHereStatus},
+      {ClientKind::FreeRdp3Sdl, 131, kEndedHereWithin, unsaid, kEndedHereStatus},
+      {ClientKind::FreeRdp3Sdl, 131, kEndedHereWithin + milliseconds(1), unsaid, 131},
+      {ClientKind::FreeRdp3Sdl, 131, milliseconds(240000), unsaid, 131},
+      {ClientKind::FreeRdp3Sdl, 131, std::nullopt, unsaid, 131},
+      // other statuses keep their meaning
+      {ClientKind::FreeRdp3Sdl, 134, milliseconds(0), true, 134},
+      {ClientKind::FreeRdp3Sdl, 135, milliseconds(0), unsaid, 135},
+      {ClientKind::FreeRdp3Sdl, 141, milliseconds(0), true, 141},
+      {ClientKind::FreeRdp3Sdl, 1, milliseconds(0), true, 1},
       // the other clients' 131 is a failure
-      {ClientKind::FreeRdp3X11, 131, milliseconds(0), 131},
-      {ClientKind::FreeRdp2X11, 131, milliseconds(0), 131},
+      {ClientKind::FreeRdp3X11, 131, milliseconds(0), true, 131},
+      {ClientKind::FreeRdp2X11, 131, milliseconds(0), unsaid, 131},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.status);
-    EXPECT_EQ(hookStatus(row.kind, {W_EXITCODE(row.status, 0), row.sinceConnected}), row.hook);
+    SCOPED_TRACE(std::to_string(row.status) +
+                 (row.cancelled ? (*row.cancelled ? " cancelled" : " lost") : " unsaid"));
+    EXPECT_EQ(hookStatus(row.kind, {W_EXITCODE(row.status, 0), row.sinceConnected, row.cancelled}),
+              row.hook);
+  }
+}
+
+// FreeRDP's own word on how the connection ended: the last error it set, by
+// its name and number as it logs them.
+TEST(AdapterLog, KeepsTheLastErrorFreeRdpSet) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> pieces;
+    std::string last;
+  };
+  const std::string cancelled =
+      "[13:17:05:979] [2330:091a] [ERROR][com.freerdp.core] - [freerdp_abort_connect_context]: "
+      "ERRCONNECT_CONNECT_CANCELLED [0x0002000B]\n";
+  const std::string lost =
+      "[13:15:38:139] [15846:3dfa] [ERROR][com.freerdp.core] - [transport_read_layer]: "
+      "ERRCONNECT_CONNECT_TRANSPORT_FAILED [0x0002000D]\n";
+  const std::string noNumber = "x ERRCONNECT_CONNECT_FAILED\n";
+  const Row rows[] = {
+      {"a closed window", {cancelled}, "ERRCONNECT_CONNECT_CANCELLED"},
+      {"a lost connection", {lost}, "ERRCONNECT_CONNECT_TRANSPORT_FAILED"},
+      {"lost, then the window closed", {lost, cancelled}, "ERRCONNECT_CONNECT_CANCELLED"},
+      {"cut after the name",
+       {lost.substr(0, 115), lost.substr(115)},
+       "ERRCONNECT_CONNECT_TRANSPORT_FAILED"},
+      {"cut inside the number's mark",
+       {cancelled.substr(0, 118), cancelled.substr(118)},
+       "ERRCONNECT_CONNECT_CANCELLED"},
+      {"a name without a number", {cancelled, noNumber}, "ERRCONNECT_CONNECT_CANCELLED"},
+      {"nothing", {"[WARN] SDL2 client does not support clipboard!\n"}, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    LogonFailureScan scan;
+    for (const auto& piece : row.pieces) scan.feed(piece);
+    EXPECT_EQ(scan.lastError(), row.last);
+  }
+  LogonFailureScan bytewise;
+  for (const char c : lost + cancelled) bytewise.feed(std::string_view(&c, 1));
+  EXPECT_EQ(bytewise.lastError(), kCancelledName);
+}
+
+// After the client refused a changed certificate (each FreeRDP says so in
+// its log), its failure is the report's "cannot verify", whichever status
+// the client chose for it (FreeRDP 3 143, FreeRDP 2 147).
+TEST(AdapterExitStatus, AFailureAfterARefusedCertificateIsTheCertificatesStatus) {
+  for (const ClientKind kind :
+       {ClientKind::FreeRdp3X11, ClientKind::FreeRdp3Sdl, ClientKind::FreeRdp2X11}) {
+    for (const int status : {131, 143, 147, 1}) {
+      SCOPED_TRACE(status);
+      ClientExit ending{W_EXITCODE(status, 0), std::nullopt};
+      ending.certificateRefused = true;
+      EXPECT_EQ(hookStatus(kind, ending), common::kCertificateRefusedStatus);
+      ending.certificateRefused = false;
+      EXPECT_EQ(hookStatus(kind, ending), status);
+    }
+    ClientExit clean{W_EXITCODE(0, 0), std::nullopt};
+    clean.certificateRefused = true;
+    EXPECT_EQ(hookStatus(kind, clean), 0);
+    ClientExit crashed{W_EXITCODE(0, SIGSEGV), std::nullopt};
+    crashed.certificateRefused = true;
+    EXPECT_EQ(hookStatus(kind, crashed), -SIGSEGV);
+  }
+}
+
+TEST(AdapterLog, FindsTheRefusedCertificateInPiecesOfAnySize) {
+  const std::string line =
+      "[13:15:33:656] [15846:3dfa] [ERROR][com.freerdp.crypto] - [tls_do_handshake]: "
+      "certificate not trusted, aborting.\n";
+  for (const std::size_t cut : {std::size_t{0}, std::size_t{85}, std::size_t{100}, line.size()}) {
+    SCOPED_TRACE(cut);
+    ClientLog log;
+    log.feed(line.substr(0, cut));
+    log.feed(line.substr(cut));
+    EXPECT_TRUE(log.certificateRefused.found());
+  }
+  ClientLog bytewise;
+  for (const char c : line) bytewise.feed(std::string_view(&c, 1));
+  EXPECT_TRUE(bytewise.certificateRefused.found());
+  ClientLog other;
+  // what 3.30 warns of when it trusts a new certificate on first use
+  other.feed("@    WARNING: REMOTE HOST IDENTIFICATION HAS CHANGED!     @\n");
+  other.feed("Host key verification failed.\n");
+  other.feed("certificate not trusted, abort");
+  other.feed("\n");
+  EXPECT_FALSE(other.certificateRefused.found());
+  ClientLog long_;
+  long_.feed(std::string(1 << 20, '@'));
+  long_.feed(std::string(kCertificateRefusedText));
+  EXPECT_TRUE(long_.certificateRefused.found());
+}
+
+// Look by look, what the adapter makes of the client's connection: who
+// closed it last, how soon before the end, and whether a session was
+// established (held for kSessionAfter, or lost and retried).
+TEST(AdapterConnectionHistory, TellsAClosedWindowFromALostSessionFromNoSession) {
+  using std::chrono::milliseconds;
+  using Clock = ConnectionHistory::Clock;
+  struct Step {
+    int atMs;
+    Look look;
+  };
+  struct Row {
+    const char* name;
+    std::vector<Step> steps;
+    int endMs;
+    std::optional<int> lastUpMs;
+    bool established;
+  };
+  const std::vector<Row> rows = {
+      {"never connected", {{0, Look::Down}, {200, Look::Down}}, 300, std::nullopt, false},
+      {"window closed after a session",
+       {{0, Look::Up}, {5000, Look::Up}, {5100, Look::EndedHere}},
+       5150,
+       5000,
+       true},
+      {"window closed, seen only after the end",
+       {{0, Look::Up}, {5000, Look::Up}, {5150, Look::EndedHere}},
+       5150,
+       5000,
+       true},
+      {"server gone, one reconnect given up at once (3.15)",
+       {{0, Look::Up}, {5000, Look::Up}, {5200, Look::EndedThere}, {5400, Look::Down}},
+       5450,
+       5000,
+       true},
+      {"server gone, reconnects retried (3.30)",
+       {{0, Look::Up}, {5000, Look::Up}, {5200, Look::EndedThere}, {9000, Look::Down}},
+       20000,
+       5000,
+       true},
+      {"lost within a second, then retried",
+       {{0, Look::Up}, {800, Look::Up}, {1000, Look::EndedThere}, {3000, Look::Down}},
+       4000,
+       800,
+       true},
+      {"lost within a second, given up at once: no session seen",
+       {{0, Look::Up}, {800, Look::Up}, {1000, Look::EndedThere}},
+       1100,
+       800,
+       false},
+      {"refused in the connection sequence",
+       {{0, Look::Up}, {200, Look::Up}, {400, Look::EndedThere}},
+       420,
+       200,
+       false},
+      {"certificate refused here", {{0, Look::Up}, {200, Look::EndedHere}}, 250, 0, false},
+      {"lost, then reconnected, then the window closed",
+       {{0, Look::Up},
+        {1000, Look::EndedThere},
+        {1200, Look::Down},
+        {6000, Look::Up},
+        {7000, Look::Up},
+        {7100, Look::EndedHere}},
+       7150,
+       7000,
+       true},
+      {"still up at the end", {{0, Look::Up}, {4000, Look::Up}}, 4100, 4000, true},
+  };
+  const Clock::time_point origin{};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ConnectionHistory history;
+    for (const Step& step : row.steps) history.record(step.look, origin + milliseconds(step.atMs));
+    const ClientExit ending = history.ending(0, origin + milliseconds(row.endMs));
+    ASSERT_EQ(ending.sinceConnected.has_value(), row.lastUpMs.has_value());
+    if (row.lastUpMs) {
+      EXPECT_EQ(*ending.sinceConnected, milliseconds(row.endMs - *row.lastUpMs));
+    }
+    EXPECT_EQ(ending.established, std::optional<bool>(row.established));
   }
 }
 

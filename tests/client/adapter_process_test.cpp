@@ -138,18 +138,25 @@ TEST_F(Adapter, FreeRdp3GetsTheWholeListThroughADescriptor) {
   ASSERT_EQ(argv.size(), 1u) << outcome.err;
   EXPECT_TRUE(argv[0].starts_with("/args-from:fd:")) << argv[0];
   Args expected = sessionList();
-  expected.push_back("/cert:tofu");
+  expected.push_back("/cert:tofu,deny");
   expected.push_back("/wm-class:Kestrune");
+  expected.push_back("+force-console-callbacks");
   EXPECT_EQ(handoverArgs(readFile(recorded("sdl-freerdp3", "list"))), expected);
   EXPECT_FALSE(fs::exists(record() / "xfreerdp")) << "FreeRDP 3 is preferred";
   const std::string environ = readFile(recorded("sdl-freerdp3", "environ"));
   EXPECT_EQ(environ.find(kPassword), std::string::npos);
   // SDL's own names for the window's class, for the client and not the hook.
-  for (const char* entry :
-       {"SDL_VIDEO_X11_WMCLASS=Kestrune", "SDL_VIDEO_WAYLAND_WMCLASS=Kestrune"}) {
+  for (const char* entry : {"SDL_VIDEO_X11_WMCLASS=Kestrune", "SDL_VIDEO_WAYLAND_WMCLASS=Kestrune",
+                            "SDL_APP_ID=Kestrune"}) {
     EXPECT_NE(environ.find(std::string(entry) + '\0'), std::string::npos) << entry;
   }
-  EXPECT_EQ(readFile(record() / "hook-environ").find("WMCLASS"), std::string::npos);
+  const std::string hookEnviron = readFile(record() / "hook-environ");
+  EXPECT_EQ(hookEnviron.find("WMCLASS"), std::string::npos);
+  EXPECT_EQ(hookEnviron.find("SDL_APP_ID"), std::string::npos);
+  // Nothing listens at the list's server: the hook hears that no session
+  // was established.
+  const std::string entry("\0KESTRUNE_ESTABLISHED=0\0", 24);
+  EXPECT_NE((std::string(1, '\0') + hookEnviron).find(entry), std::string::npos);
   EXPECT_EQ(hookArgs(), (Args{"--exited", "147"}));
 }
 
@@ -160,7 +167,7 @@ TEST_F(Adapter, FreeRdp2GetsThePasswordOnStandardInputOnly) {
   const Args argv = handoverArgs(readFile(recorded("xfreerdp", "argv")));
   EXPECT_EQ(argv,
             (Args{"/v:127.0.0.1:3389", "/u:alice", "/title:远程电脑 - 测试机", "/size:1280x800",
-                  "/sec:nla", "/cert:tofu", "/wm-class:Kestrune", "/from-stdin:force"}))
+                  "/sec:nla", "/cert:tofu,deny", "/wm-class:Kestrune", "/from-stdin:force"}))
       << outcome.err;
   EXPECT_EQ(readFile(recorded("xfreerdp", "stdin")), std::string(kPassword) + "\n");
   EXPECT_EQ(readFile(recorded("xfreerdp", "argv")).find(kPassword), std::string::npos);
@@ -363,16 +370,21 @@ TEST_F(Adapter, FreeRdp2LogonFailureInItsLogIsReportedAsSuch) {
 }
 
 // FreeRDP 2's log is passed on to the adapter's standard error; when nobody
-// reads that any more, the adapter still goes on to the hook.
+// reads that any more, the adapter still goes on to the hook. Its standard
+// error is a pipe whose reading end is closed before the adapter starts, so
+// every write there meets a reader already gone.
 TEST_F(Adapter, AStandardErrorNobodyReadsDoesNotStopTheHook) {
   installFake("xfreerdp");
   const int fd = listDescriptor(lines(sessionList()));
+  int unread[2];
+  ASSERT_EQ(pipe(unread), 0);
+  close(unread[0]);
   const Outcome outcome = runProgram(
       "/bin/sh",
-      {"-c",
-       std::string("(sleep 0.2; exec \"$0\" /args-from:fd:") + std::to_string(fd) + ") 2>&1 | true",
+      {"-c", "exec \"$0\" /args-from:fd:" + std::to_string(fd) + " 2>&" + std::to_string(unread[1]),
        KESTRUNE_CLIENT_ADAPTER},
       environment({{"FAKE_END", "147"}, {"FAKE_STDERR", std::string(100000, 'x') + "\n"}}), 20s);
+  close(unread[1]);
   close(fd);
   EXPECT_FALSE(outcome.timedOut);
   EXPECT_EQ(hookArgs(), (Args{"--exited", "147"}));
@@ -558,6 +570,43 @@ TEST_F(Adapter, NeitherTheAdapterNorTheClientLeavesACoreFile) {
       EXPECT_EQ(hookArgs(), (Args{"--exited", "-11"}));
     }
   }
+}
+
+// The adapter holds the password in its memory while the client runs, so no
+// other process of the same user may read that memory: run as a user of its
+// own, its /proc/PID/mem refuses a sibling shell of that user, while the
+// client's (which dropped nothing) opens, showing that such a shell could
+// read a process left open.
+TEST_F(Adapter, AnotherProcessOfTheUserCannotReadTheAdaptersMemory) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the adapter as a user of its own";
+  installFake("xfreerdp3");
+  const auto user = static_cast<unsigned>(40000 + getpid() % 20000);
+  giveTo(dir_path(), user);
+  const int fd = listDescriptor(lines(sessionList()));
+  const std::string script = R"("$0" /args-from:fd:$1 &
+adapter=$!
+pid="$FAKE_RECORD/xfreerdp3/pid"
+n=0
+while [ ! -s "$pid" ] && [ $n -lt 200 ]; do /bin/sleep 0.05; n=$((n + 1)); done
+client=$(/bin/cat "$pid")
+for who in client adapter; do
+  eval "number=\$$who"
+  if (exec 3< "/proc/$number/mem") 2>/dev/null; then echo "$who opens"; else echo "$who refuses"; fi
+done
+kill "$client"
+wait "$adapter"
+)";
+  RunOptions options;
+  options.user = user;
+  options.timeout = 20s;
+  const Outcome outcome =
+      runProgram("/bin/sh", {"-c", script, KESTRUNE_CLIENT_ADAPTER, std::to_string(fd)},
+                 environment({{"FAKE_END", "sleep"}}), options);
+  close(fd);
+  ASSERT_FALSE(outcome.timedOut) << outcome.err;
+  ASSERT_NE(outcome.out.find("client opens"), std::string::npos)
+      << "a process of the same user could not read even the client here: " << outcome.out;
+  EXPECT_NE(outcome.out.find("adapter refuses"), std::string::npos) << outcome.out;
 }
 
 }  // namespace

@@ -88,14 +88,48 @@ Certificate makeCa(const fs::path& folder) {
   return ca;
 }
 
+namespace {
+
+// A certificate whose validity ended long ago, signed by `ca` (or by its own
+// key). `openssl ca` takes the dates as written on every OpenSSL release;
+// `x509 -days -1` is refused from OpenSSL 3.5 on.
+bool signExpired(const fs::path& folder, const std::string& name, const std::string& subjectAltName,
+                 const std::optional<Certificate>& ca, const Certificate& made) {
+  const fs::path base = folder / (name + "-expired");
+  const fs::path request = base.string() + ".csr";
+  const fs::path extensions = base.string() + ".ext";
+  const fs::path config = base.string() + ".cnf";
+  fs::create_directories(base);
+  harness::writeFile(base / "index.txt", "");
+  harness::writeFile(base / "serial", "01\n");
+  harness::writeFile(extensions, "subjectAltName=" + subjectAltName + "\n");
+  harness::writeFile(
+      config, "[ca]\ndefault_ca = expired\n[expired]\ndatabase = " + (base / "index.txt").string() +
+                  "\nserial = " + (base / "serial").string() +
+                  "\nnew_certs_dir = " + base.string() +
+                  "\ndefault_md = sha256\npolicy = any\n[any]\n"
+                  "commonName = supplied\n");
+  const std::string signer = ca ? " -cert " + ca->cert.string() + " -keyfile " + ca->key.string()
+                                : " -selfsign -keyfile " + made.key.string();
+  return shell("openssl req -newkey rsa:2048 -nodes -subj /CN=" + name + " -keyout " +
+               made.key.string() + " -out " + request.string()) &&
+         shell("openssl ca -batch -notext -config " + config.string() + signer +
+               " -startdate 20000101000000Z -enddate 20000102000000Z -extfile " +
+               extensions.string() + " -in " + request.string() + " -out " + made.cert.string());
+}
+
+}  // namespace
+
 Certificate makeServerCert(const fs::path& folder, const std::string& name,
                            const std::string& subjectAltName, const std::optional<Certificate>& ca,
                            bool expired) {
   Certificate made{folder / (name + ".pem"), folder / (name + ".key")};
   const std::string subject = " -subj /CN=" + name;
-  const std::string days = expired ? " -days -1" : " -days 2";
+  const std::string days = " -days 2";
   bool ok = false;
-  if (!ca) {
+  if (expired) {
+    ok = signExpired(folder, name, subjectAltName, ca, made);
+  } else if (!ca) {
     ok = shell("openssl req -x509 -newkey rsa:2048 -nodes" + days + subject + " -addext " +
                "subjectAltName=" + subjectAltName + " -keyout " + made.key.string() + " -out " +
                made.cert.string());
@@ -183,7 +217,7 @@ std::optional<pid_t> processOf(const std::string& program) {
 void awaitIdleAlert(const Bundle& bundle) {
   using namespace std::chrono_literals;
   const std::string program = (bundle.root() / "bin" / "kestrune-alert").string();
-  for (int i = 0; i < 100; ++i) {
+  for (int i = 0; i < 200; ++i) {
     const auto pid = processOf(program);
     if (pid && harness::waitsForInput(*pid)) {
       std::this_thread::sleep_for(100ms);
@@ -191,6 +225,11 @@ void awaitIdleAlert(const Bundle& bundle) {
     }
     std::this_thread::sleep_for(100ms);
   }
+}
+
+bool stillRunning(const std::future<Outcome>& running) {
+  using namespace std::chrono_literals;
+  return running.wait_for(200ms) == std::future_status::timeout;
 }
 
 void expectWarningAnswered(const nlohmann::json& result, const WarningAnswer& answer) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -100,6 +101,9 @@ void expectWarningAnswered(const nlohmann::json& result, const WarningAnswer& an
 // its window is mapped and can take keys by then, so keys typed earlier are
 // not lost on a busy machine.
 void awaitIdleAlert(const Bundle& bundle);
+
+// True while the run of `running` has not ended; waits a moment first.
+bool stillRunning(const std::future<Outcome>& running);
 
 // Runs `body` in a mount namespace of its own, in which the system's CA
 // bundle is replaced by `ca` alone; the system's own file is not touched.

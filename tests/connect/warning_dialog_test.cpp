@@ -1,7 +1,6 @@
 // The network warning as a real window on an Xvfb server of the test's own,
 // answered with the keyboard through xdotool. The route runs through a veth end named utun3 in
-// a network namespace of the test's own; the X server is reached through its
-// socket file, which the namespace does not hide.
+// a network namespace of the test's own, where the X server runs too.
 #include <gtest/gtest.h>
 
 #include <sched.h>
@@ -39,22 +38,32 @@ std::vector<std::string> windowsTitled(const std::string& display, const std::st
   return found;
 }
 
-std::vector<std::string> waitForWindows(const std::string& display, const std::string& title) {
-  for (int i = 0; i < 100; ++i) {
+// The windows titled `title` once one is up, for as long as the run goes
+// (on a busy machine the launcher's first window can take many seconds).
+std::vector<std::string> waitForWindows(const std::string& display, const std::string& title,
+                                        const std::future<Outcome>& running) {
+  while (stillRunning(running)) {
     auto found = windowsTitled(display, title);
     if (!found.empty()) {
       std::this_thread::sleep_for(300ms);  // let any second window appear too
       return windowsTitled(display, title);
     }
-    std::this_thread::sleep_for(200ms);
   }
   return {};
 }
 
 // Runs the launcher on the display with a tunnel route to the host, answers
 // the warning with `keys`, and tells what happened.
-nlohmann::json answerWarning(const std::string& display, const std::vector<std::string>& keys) {
+// The display, the launcher and xdotool all run in the test's network
+// namespace, so that they reach the display by its abstract socket, which is
+// the namespace's own: the socket file in /tmp/.X11-unix is shared with every
+// namespace, and another Xvfb that took the same number (through a lock it
+// read as stale from a process namespace of its own) replaces it.
+nlohmann::json answerWarning(const std::vector<std::string>& keys) {
   return inNamespaces(CLONE_NEWNET, [&] {
+    const harness::PrivateDisplay screen;
+    if (screen.name().empty()) return nlohmann::json{{"error", "Xvfb did not start"}};
+    const std::string display = screen.name();
     makeInterface("utun3");
     ApiServer api({"--body", goodDetails("192.0.2.7").dump()});
     const Bundle bundle = bundleFor(api.base());
@@ -64,7 +73,7 @@ nlohmann::json answerWarning(const std::string& display, const std::vector<std::
     auto running = std::async(std::launch::async, [&] {
       return bundle.run({linkFor(token(20))}, {{"DISPLAY", display}, {"LSAN_OPTIONS", lsan}}, 60s);
     });
-    const auto windows = waitForWindows(display, harness::expected::kAlertTitle);
+    const auto windows = waitForWindows(display, harness::expected::kAlertTitle, running);
     if (windows.size() == 1) {
       awaitIdleAlert(bundle);
       xdotool(display, {"windowfocus", "--sync", windows[0]});
@@ -85,9 +94,7 @@ TEST_P(WarningDialog, IsOneWindowAndItsAnswerDecides) {
   if (const auto reason = harness::xvfbSkipReason(); !reason.empty()) GTEST_SKIP() << reason;
   if (const auto reason = rootSkipReason(); !reason.empty()) GTEST_SKIP() << reason;
   if (access(kXdotool, X_OK) != 0) GTEST_SKIP() << "needs xdotool";
-  const harness::PrivateDisplay display;
-  ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
-  expectWarningAnswered(answerWarning(display.name(), GetParam().keys), GetParam());
+  expectWarningAnswered(answerWarning(GetParam().keys), GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Display, WarningDialog, ::testing::ValuesIn(kWarningAnswers),

@@ -1,8 +1,7 @@
 // The network warning as a window of Weston's, nested in an Xvfb of the
 // test's own (Weston passes that display's keyboard to its clients), answered
 // through xdotool. The route runs through a veth end named utun3 in a network
-// namespace of the test's own; the compositor is reached through its socket
-// file, which the namespace does not hide.
+// namespace of the test's own, where the display and the compositor run too.
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <unistd.h>
@@ -37,8 +36,9 @@ void typeInto(const std::string& display, const std::vector<std::string>& keys) 
   xdotool(display, press);
 }
 
-// The number of the compositor's windows titled 远程电脑, once one is up.
-int awaitWarnings(const PrivateCompositor& weston) {
+// The number of the compositor's windows titled 远程电脑, once one is up, for
+// as long as the run goes.
+int awaitWarnings(const PrivateCompositor& weston, const std::future<Outcome>& running) {
   const auto count = [&weston] {
     const std::string graph = weston.sceneGraph();
     int found = 0;
@@ -48,19 +48,26 @@ int awaitWarnings(const PrivateCompositor& weston) {
     }
     return found;
   };
-  for (int i = 0; i < 100; ++i) {
+  while (stillRunning(running)) {
     if (count() > 0) {
       std::this_thread::sleep_for(300ms);  // let any second window appear too
       return count();
     }
-    std::this_thread::sleep_for(200ms);
   }
   return 0;
 }
 
-nlohmann::json answerWarning(const std::string& display, const PrivateCompositor& weston,
-                             const std::vector<std::string>& keys) {
+// The display, Weston, the launcher and xdotool all run in the test's
+// network namespace, so that they reach the display by its abstract socket,
+// which is the namespace's own: the socket file in /tmp/.X11-unix is shared
+// with every namespace, and another Xvfb that took the same number (through
+// a lock it read as stale from a process namespace of its own) replaces it.
+nlohmann::json answerWarning(const std::vector<std::string>& keys) {
   return inNamespaces(CLONE_NEWNET, [&] {
+    const harness::PrivateDisplay display;
+    if (display.name().empty()) return nlohmann::json{{"error", "Xvfb did not start"}};
+    const PrivateCompositor weston({1280, 800, {}, display.name()});
+    if (!weston.ready()) return nlohmann::json{{"error", "weston did not start"}};
     makeInterface("utun3");
     ApiServer api({"--body", goodDetails("192.0.2.7").dump()});
     const Bundle bundle = bundleFor(api.base());
@@ -69,10 +76,10 @@ nlohmann::json answerWarning(const std::string& display, const PrivateCompositor
     env["LSAN_OPTIONS"] = "suppressions=" KESTRUNE_DIALOG_LSAN_SUPPRESSIONS ":print_suppressions=0";
     auto running =
         std::async(std::launch::async, [&] { return bundle.run({linkFor(token(20))}, env, 60s); });
-    const int windows = awaitWarnings(weston);
+    const int windows = awaitWarnings(weston, running);
     if (windows == 1) {
       awaitIdleAlert(bundle);
-      typeInto(display, keys);
+      typeInto(display.name(), keys);
     }
     const Outcome run = running.get();
     auto result = describe(run, bundle);
@@ -88,11 +95,7 @@ TEST_P(WaylandWarning, IsOneWindowAndItsAnswerDecides) {
   if (const auto reason = harness::compositorSkipReason(); !reason.empty()) GTEST_SKIP() << reason;
   if (const auto reason = rootSkipReason(); !reason.empty()) GTEST_SKIP() << reason;
   if (access(kXdotool, X_OK) != 0) GTEST_SKIP() << "needs xdotool";
-  const harness::PrivateDisplay display;
-  ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
-  const PrivateCompositor weston({1280, 800, {}, display.name()});
-  ASSERT_TRUE(weston.ready()) << "weston did not start";
-  const auto result = answerWarning(display.name(), weston, GetParam().keys);
+  const auto result = answerWarning(GetParam().keys);
   expectWarningAnswered(result, GetParam());
   // The session is sized for the compositor's output, 1280 x 800.
   if (GetParam().connects) {

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdlib>
+
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -20,11 +23,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The file as Windows saves it: UTF-16LE with a mark and CR LF.
-std::string windowsFile() {
-  const std::string text =
-      "screen mode id:i:2\r\nfull address:s:pc.example:3390\r\nusername:s:ana\r\n"
-      "drivestoredirect:s:*\r\n";
+// The file as Windows saves it: UTF-16LE with a mark and CR LF; with the
+// user name "ana" or without one.
+std::string windowsFile(bool withUser = true) {
+  const std::string text = std::string("screen mode id:i:2\r\nfull address:s:pc.example:3390\r\n") +
+                           (withUser ? "username:s:ana\r\n" : "") + "drivestoredirect:s:*\r\n";
   std::string out = "\xFF\xFE";
   for (const char c : text) out += std::string{c, '\0'};
   return out;
@@ -49,6 +52,7 @@ struct LoginCase {
   std::vector<Step> steps;
   // The session arguments the client gets; nothing: no client, status 0.
   std::optional<std::vector<std::string>> session;
+  bool withUser = true;  // the file names the user "ana"
 };
 
 void PrintTo(const LoginCase& row, std::ostream* out) {
@@ -69,6 +73,24 @@ const std::vector<LoginCase> kCases{
     {"UserNameChanged",
      {key("shift+Tab"), type("bob"), key("Tab"), type("pw"), key("Return")},
      sessionFor("bob", "pw")},
+    // Without a user name in the file, typing starts in its field, Return
+    // there goes on to the password, and a password alone does not connect.
+    {"NoUserNameTypedFirst",
+     {type("bob"), key("Tab"), type("pw"), key("Return")},
+     sessionFor("bob", "pw"),
+     false},
+    {"NoUserNameReturnGoesToThePassword",
+     {type("bob"), key("Return"), {Step::StillUp, {}}, type("pw"), key("Return")},
+     sessionFor("bob", "pw"),
+     false},
+    {"NoUserNamePasswordAloneDoesNotConnect",
+     {key("Tab"), type("pw"), key("Return"), {Step::StillUp, {}}, key("Escape")},
+     std::nullopt,
+     false},
+    // The field takes no more than the longest password the client is given.
+    {"PasswordPastTheLimitIsCut",
+     {{Step::Keys, {"type", "--delay", "4", std::string(520, 'a')}}, key("Return")},
+     sessionFor("ana", std::string(512, 'a'))},
 };
 
 // The first child of a process (the alert program the launcher started).
@@ -86,7 +108,8 @@ Env withSuppressions(Env env) {
   return env;
 }
 
-class LoginWindow : public testing::TestWithParam<LoginCase> {
+// An Xvfb of the test's own, a bundle, and the file the user opens.
+class LoginDesk : public testing::Test {
  protected:
   void SetUp() override {
     if (const auto reason = xvfbSkipReason(); !reason.empty()) GTEST_SKIP() << reason;
@@ -147,17 +170,88 @@ class LoginWindow : public testing::TestWithParam<LoginCase> {
               *row.session);
   }
 
+  Spawned openOnX() const {
+    Env env = withSuppressions(bundle_.environment());
+    env["DISPLAY"] = x_->name();
+    return Spawned(bundle_.launcher().string(), {opened().string()}, env);
+  }
+
   Bundle bundle_;
   std::optional<PrivateDisplay> x_;
 };
 
-TEST_P(LoginWindow, OnX11TheAnswerDecides) {
-  Env env = withSuppressions(bundle_.environment());
-  env["DISPLAY"] = x_->name();
-  Spawned launcher(bundle_.launcher().string(), {opened().string()}, env);
+class LoginWindow : public LoginDesk, public testing::WithParamInterface<LoginCase> {
+ protected:
+  void SetUp() override {
+    LoginDesk::SetUp();
+    if (!IsSkipped()) writeFile(opened(), windowsFile(GetParam().withUser));
+  }
+};
+
+// The longest values a file may give, each with runs of spaces: the dialog
+// stays within the screen, buttons and all.
+TEST_F(LoginDesk, TheLongestValuesKeepTheDialogWithinTheScreen) {
+  const std::string wide(120, 'W');
+  writeFile(
+      opened(),
+      "full address:s:" + std::string(249, 'w') + ".com:3389\r\n" +
+          "username:s:" + std::string(256, 'W') + "\r\ndomain:s:" + std::string(255, 'W') +
+          "\r\nremoteapplicationmode:i:1\r\nremoteapplicationprogram:s:" + std::string(260, 'W') +
+          "\r\nremoteapplicationname:s:" + std::string(260, 'W') +
+          "\r\nremoteapplicationcmdline:s:" + wide + "                    " + wide +
+          "\r\ngatewayhostname:s:" + std::string(249, 'g') + ".com\r\ngatewayusagemethod:i:1\r\n");
+  Spawned launcher = openOnX();
   const auto window = awaitXWindow(launcher);
   ASSERT_TRUE(window) << "no dialog appeared; " << launcher.wait(1s).err;
-  // The password field has the focus: typing goes there.
+  std::this_thread::sleep_for(300ms);
+  const std::string geometry = xdotool({"getwindowgeometry", "--shell", *window});
+  const auto at = geometry.find("WIDTH=");
+  ASSERT_NE(at, std::string::npos) << geometry;
+  const int width = std::stoi(geometry.substr(at + 6));
+  EXPECT_GT(width, 300) << geometry;
+  EXPECT_LE(width, kScreenWidth) << geometry;
+  if (const char* shot = std::getenv("KESTRUNE_LOGIN_SCREENSHOT")) {
+    runProgram("/usr/bin/import", {"-window", "root", shot}, {{"DISPLAY", x_->name()}}, 10s);
+  }
+  xdotool({"windowfocus", "--sync", *window});
+  xdotool({"key", "Escape"});
+  const Outcome run = launcher.wait(15s);
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+}
+
+// The alert program killed while the dialog is up: the start alert, not
+// silence, and no client.
+TEST_F(LoginDesk, ADyingDialogShowsTheStartAlert) {
+  Spawned launcher = openOnX();
+  const auto window = awaitXWindow(launcher);
+  ASSERT_TRUE(window) << "no dialog appeared; " << launcher.wait(1s).err;
+  const auto dialog = childOf(launcher.pid());
+  ASSERT_TRUE(dialog);
+  ASSERT_EQ(kill(*dialog, SIGSEGV), 0);
+  // The launcher becomes the alert program, in its fatal mode.
+  std::string argv;
+  for (auto deadline = std::chrono::steady_clock::now() + 20s;
+       argv.find("--fatal") == std::string::npos && std::chrono::steady_clock::now() < deadline &&
+       launcher.running();
+       std::this_thread::sleep_for(100ms)) {
+    std::ifstream cmdline("/proc/" + std::to_string(launcher.pid()) + "/cmdline");
+    argv.assign(std::istreambuf_iterator<char>(cmdline), std::istreambuf_iterator<char>());
+  }
+  EXPECT_NE(argv.find("--fatal"), std::string::npos) << argv;
+  const auto shown = awaitXWindow(launcher);
+  ASSERT_TRUE(shown);
+  xdotool({"windowfocus", "--sync", *shown});
+  xdotool({"key", "Return"});
+  const Outcome run = launcher.wait(15s);
+  EXPECT_EQ(run.exitStatus, 1) << run.err;
+  EXPECT_FALSE(bundle_.clientRecord());
+}
+
+TEST_P(LoginWindow, OnX11TheAnswerDecides) {
+  Spawned launcher = openOnX();
+  const auto window = awaitXWindow(launcher);
+  ASSERT_TRUE(window) << "no dialog appeared; " << launcher.wait(1s).err;
+  // Typing goes to the field that has the focus.
   play(GetParam().steps, launcher, window);
   expectOutcome(launcher.wait(15s), GetParam());
 }
@@ -188,7 +282,8 @@ TEST_P(LoginWindowWeston, TheAnswerDecides) {
 std::vector<LoginCase> withoutClose() {
   std::vector<LoginCase> rows;
   for (const LoginCase& row : kCases) {
-    if (std::string(row.name) != "ClosingTheWindow") rows.push_back(row);
+    const std::string name = row.name;
+    if (name != "ClosingTheWindow" && name != "PasswordPastTheLimitIsCut") rows.push_back(row);
   }
   return rows;
 }

@@ -59,6 +59,11 @@ PrivateCompositor::PrivateCompositor(const Options& options) {
   for (auto& e : envp) envpC.push_back(e.data());
   envpC.push_back(nullptr);
   const std::string log = (runtime_.path() / "weston.log").string();
+  // No key repeats: on a busy machine a key's release can reach the client
+  // after its repeat delay, and the client then presses the key again (a
+  // second Tab moves the focus past the button the test means to press).
+  fs::create_directories(runtime_.path() / ".config");
+  writeFile(runtime_.path() / ".config" / "weston.ini", "[keyboard]\nrepeat-rate=0\n");
   pid_ = fork();
   if (pid_ == 0) {
     const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

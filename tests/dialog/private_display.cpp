@@ -16,13 +16,14 @@ std::string xvfbSkipReason() {
   return "needs Xvfb (package xvfb; scripts/install-deps installs it)";
 }
 
-PrivateDisplay::PrivateDisplay() {
+PrivateDisplay::PrivateDisplay() : PrivateDisplay(kScreenWidth, kScreenHeight) {}
+
+PrivateDisplay::PrivateDisplay(int width, int height) {
   int ends[2];
   if (pipe(ends) != 0) return;
   fcntl(ends[0], F_SETFD, FD_CLOEXEC);
   const std::string fd = std::to_string(ends[1]);
-  const std::string screen =
-      std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
+  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
   pid_ = fork();
   if (pid_ == 0) {
     const int null = open("/dev/null", O_RDWR);
@@ -32,8 +33,14 @@ PrivateDisplay::PrivateDisplay() {
     // never resets when its last client goes, as a desktop's server that
     // always has clients never does: a reset between the launcher's look at
     // the display and its alert program's start would refuse the alert.
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-screen", "0", screen.c_str(),
-           "-nolisten", "tcp", static_cast<char*>(nullptr));
+    // No key repeats (-r): on a busy machine a typed key's release can come
+    // after the repeat delay, and the key would count twice. Only the
+    // abstract socket, which is the network namespace's own (no socket file
+    // in /tmp/.X11-unix, which every namespace shares: another namespace's
+    // client could reach this screen through it, or another Xvfb of the same
+    // number replace it).
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-r", "-screen", "0",
+           screen.c_str(), "-nolisten", "tcp", "-nolisten", "unix", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(ends[1]);

@@ -19,6 +19,7 @@ std::string xvfbSkipReason();
 class PrivateDisplay {
  public:
   PrivateDisplay();  // a kScreenWidth x kScreenHeight screen
+  PrivateDisplay(int width, int height);
   ~PrivateDisplay();
   PrivateDisplay(const PrivateDisplay&) = delete;
   PrivateDisplay& operator=(const PrivateDisplay&) = delete;

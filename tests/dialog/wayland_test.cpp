@@ -1,7 +1,8 @@
 // The launcher on a Wayland desktop, with a Weston of the test's own: the
 // session size comes from the compositor's first output, in logical pixels,
-// even when an X display is there too; the alert program's window is mapped
-// by the compositor and answers Return and Escape as on X.
+// even when an X display is there too, and the window's size where that
+// would not fit with the allowance for a panel and a title bar; the alert program's window is
+// mapped by the compositor and answers Return and Escape as on X.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@ struct OutputCase {
   const char* name;
   PrivateCompositor::Options weston;
   const char* size;
+  const char* window = "";  // the window's size, "" where the desktop fits
 };
 
 void PrintTo(const OutputCase& row, std::ostream* out) {
@@ -57,6 +59,15 @@ TEST_P(SessionSize, ComesFromTheFirstWaylandOutput) {
   const auto args = handoverArgs(record->handover);
   ASSERT_GE(args.size(), 5u);
   EXPECT_EQ(args[4], GetParam().size);
+  // The compositor places the window: a size, never a place.
+  std::vector<std::string> window;
+  for (const auto& arg : args) {
+    if (arg.starts_with("/smart-sizing:") || arg.starts_with("/window-position:")) {
+      window.push_back(arg);
+    }
+  }
+  const std::string wanted = GetParam().window;
+  EXPECT_EQ(window, wanted.empty() ? std::vector<std::string>{} : std::vector{wanted});
   // The connection to the compositor is closed before the exec.
   EXPECT_EQ(heldDescriptors(*record), allowedDescriptors(*record));
 }
@@ -70,12 +81,18 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // 1200 * 1280 / 1600 = 960.
         OutputCase{"Output1600x1200", output(1600, 1200), "/size:1280x960"},
+        // 768 less the allowance (48 + 40) leaves 680 for a 718 desktop:
+        // 680 * 1280 / 718 = 1212.3.
+        OutputCase{"Output1366x768", output(1366, 768), "/size:1280x718", "/smart-sizing:1212x680"},
         // Turned a quarter, the logical output is 1200 wide and 1600 high:
         // 1600 * 1280 / 1200 / 2 = 853.33, truncated and doubled.
-        OutputCase{"TurnedOutput", output(1600, 1200, {"--transform=rotate-90"}),
-                   "/size:1280x1706"},
+        OutputCase{"TurnedOutput", output(1600, 1200, {"--transform=rotate-90"}), "/size:1280x1706",
+                   "/smart-sizing:1134x1512"},
         // Scale 2: logically 683 x 384, 384 * 1280 / 683 / 2 = 359.8.
-        OutputCase{"ScaledOutput", output(1366, 768, {"--scale=2"}), "/size:1280x718"},
+        // The window as on the unscaled output: weston's headless backend
+        // takes the size in logical pixels.
+        OutputCase{"ScaledOutput", output(1366, 768, {"--scale=2"}), "/size:1280x718",
+                   "/smart-sizing:1212x680"},
         // A compositor without outputs has no screen; the X display beside
         // it is not asked.
         OutputCase{"NoOutput", output(1600, 1200, {"--no-outputs"}), "/size:1280x800"}),

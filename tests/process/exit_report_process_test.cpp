@@ -67,6 +67,8 @@ struct DirectCase {
   std::string status;
   Start start;
   std::optional<std::string> message;  // nothing: silent, exit status 0
+  // KESTRUNE_ESTABLISHED, as the client sets it for the hook
+  std::optional<std::string> established = std::nullopt;
 };
 
 void PrintTo(const DirectCase& row, std::ostream* out) {
@@ -99,6 +101,7 @@ TEST_P(ExitReportRun, ShowsTheStatusMessageOrEndsSilently) {
       extra["KESTRUNE_START"] = "abc";
       break;
   }
+  if (GetParam().established) extra["KESTRUNE_ESTABLISHED"] = *GetParam().established;
   const Outcome run = bundle.run({"--exited", GetParam().status}, extra);
   ASSERT_FALSE(run.timedOut);
   expectReport(run, GetParam().message);
@@ -121,6 +124,12 @@ INSTANTIATE_TEST_SUITE_P(
         DirectCase{"Failure31SecondsAgo", "131", Start::SecondsAgo31, expected::kLongRunFailure},
         DirectCase{"Failure10SecondsAgo", "131", Start::SecondsAgo10, expected::kShortRunFailure},
         DirectCase{"FailureStartLetters", "141", Start::Letters, expected::kLongRunFailure},
+        // the client's word on the session before the run's length
+        DirectCase{"BrokeSoonAfterASession", "131", Start::SecondsAgo10, expected::kLongRunFailure,
+                   "1"},
+        DirectCase{"NoSessionAfterLongRetries", "147", Start::SecondsAgo31,
+                   expected::kShortRunFailure, "0"},
+        DirectCase{"ChangedCertificate", "146", Start::SecondsAgo31, expected::kUnverified, "0"},
         DirectCase{"AboveTheTable", "161", Start::Unset, expected::codeText("161")},
         DirectCase{"Negative", "-1", Start::Unset, expected::codeText("-1")},
         DirectCase{"LeadingZeros", "007", Start::Unset, expected::codeText("7")},

@@ -49,6 +49,9 @@ inline const std::string kLongRunFailure =
     "和远程电脑的连接断了（可能是网络不稳，或远程电脑在重启）。\n\n请" + kRetry +
     "；一直连不上请联系客服。\n\n" + kAdvice;
 inline const std::string kStarting = "远程电脑正在开机。\n\n请等一两分钟，再" + kRetry + "。";
+inline const std::string kUnverified =
+    "无法验证远程电脑的身份（它的证书和以前的不一样），为了安全没有连接。\n\n请联系客服确认后再" +
+    kRetry + "。";
 
 // The same after a session from a connection file: the way back is the
 // file, not the website.
@@ -71,6 +74,9 @@ inline const std::string kFileLongRunFailure =
     "；一直连不上请联系客服。\n\n" + kAdvice;
 inline const std::string kFileStarting =
     "远程电脑正在开机。\n\n请等一两分钟，再" + kFileRetry + "。";
+inline const std::string kFileUnverified =
+    "无法验证远程电脑的身份（它的证书和以前的不一样），为了安全没有连接。\n\n请联系客服确认后再" +
+    kFileRetry + "。";
 
 inline std::string fileCodeText(const std::string& code) {
   return "连接意外断开（代码 " + code + "）。\n\n请" + kFileRetry +

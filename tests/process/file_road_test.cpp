@@ -144,7 +144,8 @@ void expectNoComputerAlert(const Bundle& bundle, const Outcome& run) {
 }
 
 // A file that cannot be read: the old copy is gone, no copy is made, and the
-// run ends in the alert that the file names no computer.
+// run ends in the alert that the file names no computer (a file over the
+// reader's limit leaves the old copy: hostile_files_test).
 class UnreadableFile : public testing::TestWithParam<const char*> {};
 
 TEST_P(UnreadableFile, EndsInTheNoComputerAlert) {
@@ -171,7 +172,7 @@ TEST_P(FileUriWithoutAPath, EndsInTheNoComputerAlert) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FileUriWithoutAPath,
-                         testing::Values("", "/tmp/a.rdp#part", "/tmp/a%2Fb.rdp", "/tmp/%zz.rdp"),
+                         testing::Values("", "/tmp/a%2Fb.rdp", "/tmp/%zz.rdp", "/tmp/%zz.rdp#part"),
                          [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST_F(WithDisplay, OpeningTheCopyItselfNeitherRemovesNorCopiesIt) {
@@ -190,16 +191,24 @@ TEST_F(WithDisplay, OpeningTheCopyItselfNeitherRemovesNorCopiesIt) {
   EXPECT_EQ(handoverArgs(record.handover), expectedArgs(transferIn(bundle.downloads())));
 }
 
-TEST_F(WithDisplay, AFileUriNamesTheLocalFile) {
+// The file a file address names, with or without a query or a fragment
+// after its path (neither is part of the path, on every GLib).
+using FileUriOfALocalFile = WithDisplayP<const char*>;
+
+TEST_P(FileUriOfALocalFile, NamesTheFile) {
   Bundle bundle;
   const fs::path opened = bundle.root() / "my work" / "远程.rdp";
   writeFile(opened, computerFile("from-uri.example"));
   const std::string uri =
-      "file://" + (bundle.root() / "my%20work" / "%E8%BF%9C%E7%A8%8B.rdp").string();
+      "file://" + (bundle.root() / "my%20work" / "%E8%BF%9C%E7%A8%8B.rdp").string() + GetParam();
   const ClientRecord record = openAndRecord(bundle, {uri});
   EXPECT_EQ(readFile(bundle.supportFolder() / "last.rdp"), computerFile("from-uri.example"));
   EXPECT_EQ(handoverArgs(record.handover).front(), "/v:from-uri.example:3389");
 }
+
+INSTANTIATE_TEST_SUITE_P(Suffixes, FileUriOfALocalFile,
+                         testing::Values("", "#part", "?part", "?a=b#c", "#"),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST_F(WithDisplay, ARelativePathIsTakenFromTheWorkingFolder) {
   Bundle bundle;
@@ -246,6 +255,7 @@ TEST(FileRoadDialog, WithoutADisplayItsTextGoesToStandardErrorAndNothingStarts) 
   const Outcome run = bundle.run({opened.string()});
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.err, "远程电脑\n" + kDialogHead +
+                         "文件：office.rdp\n"
                          "远程电脑：host.example:3389\n\n"
                          "文件还要求了下面这些，都不会提供：\n· 这台电脑的所有磁盘\n\n"
                          "与远程电脑共享的只有剪贴板和“下载”里的“远程电脑传文件”文件夹。\n");
@@ -280,8 +290,8 @@ TEST_P(UserAnswer, DecidesWhatStarts) {
   ASSERT_TRUE(shown);
   EXPECT_EQ((*shown)["title"], "远程电脑");
   EXPECT_EQ((*shown)["username"], kTypedUser);
-  EXPECT_TRUE(
-      (*shown)["body"].get<std::string>().starts_with(kDialogHead + "远程电脑：host.example:3389"));
+  EXPECT_TRUE((*shown)["body"].get<std::string>().starts_with(
+      kDialogHead + "文件：" + opened.filename().string() + "\n远程电脑：host.example:3389"));
   const auto record = bundle.clientRecord();
   ASSERT_EQ(record.has_value(), GetParam().session.has_value());
   if (record) {
@@ -298,10 +308,29 @@ INSTANTIATE_TEST_SUITE_P(
                     AnswerCase{"UserNameChanged", "CORP\\li.lei\npw", 0,
                                std::vector<std::string>{"/v:host.example:3389", "/u:CORP\\li.lei",
                                                         "/p:pw", "/title:远程电脑 - host.example"}},
-                    AnswerCase{"UserNameEmptied", "\npw", 0,
-                               std::vector<std::string>{"/v:host.example:3389", "/p:pw",
-                                                        "/title:远程电脑 - host.example"}}),
+                    // The dialog takes no empty user name, nor does the launcher.
+                    AnswerCase{"UserNameEmptied", "\npw", 0, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A sign-in dialog that dies, or fails after writing an answer, is no answer:
+// the start alert, status 1, and no client.
+class FailingDialog : public WithDisplayP<const char*> {};
+
+TEST_P(FailingDialog, ShowsTheStartAlert) {
+  Bundle bundle;
+  const fs::path opened = officeFile(bundle);
+  const AnsweringDesk desk(bundle);
+  ASSERT_TRUE(desk.ready());
+  const Outcome run = bundle.run({opened.string()}, desk.env(GetParam()));
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.err, headlessAlert(expected::kStartAlert));
+  EXPECT_FALSE(bundle.clientRecord());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FailingDialog, testing::Values("crash", "fail:ana\npw"),
+                         [](const auto& info) {
+                           return info.index == 0 ? "Crashed" : "FailedAfterAnAnswer";
+                         });
 
 // ---- hostile files through the launcher ---------------------------------------
 

@@ -27,6 +27,8 @@ using std::chrono::seconds;
 
 constexpr long kMemoryBoundKb = 300 * 1024;
 constexpr off_t kHugeSize = 3LL * 1024 * 1024 * 1024;
+// The most a connection file may hold to be read.
+constexpr std::size_t kReaderLimit = 1024 * 1024;
 
 // What lies where a reader looks.
 struct Hostile {
@@ -149,9 +151,9 @@ std::vector<std::string> entriesOf(const fs::path& folder) {
 
 class HostileConnectionFile : public testing::TestWithParam<Hostile> {};
 
-// The old copy goes and none is made, and the run ends in the alert that the
-// file names no computer. A huge file is copied in full, holes kept, without
-// being held in memory, and is too large to be read as a connection file.
+// No copy is made, and the run ends in the alert that the file names no
+// computer. The old copy goes, but for a huge file, which is neither read
+// nor copied and leaves the old copy as it was.
 TEST_P(HostileConnectionFile, CountsAsUnreadable) {
   Bundle bundle;
   const fs::path copy = bundle.supportFolder() / "last.rdp";
@@ -162,10 +164,7 @@ TEST_P(HostileConnectionFile, CountsAsUnreadable) {
   expectBoundedRun(run);
   expectNoComputer(bundle, run);
   if (std::string(GetParam().name) == "HugeSparse") {
-    struct stat info {};
-    ASSERT_EQ(stat(copy.c_str(), &info), 0);
-    EXPECT_EQ(info.st_size, kHugeSize);
-    EXPECT_LT(info.st_blocks * 512, 1024 * 1024) << "the copy filled its holes";
+    EXPECT_EQ(readFile(copy), "the connection opened before\n");
   } else {
     EXPECT_FALSE(fs::exists(fs::symlink_status(copy))) << "a stale copy would open another file";
   }
@@ -173,6 +172,29 @@ TEST_P(HostileConnectionFile, CountsAsUnreadable) {
 
 INSTANTIATE_TEST_SUITE_P(Table, HostileConnectionFile, testing::ValuesIn(kHostiles),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A file of 1 MiB is read and copied; one byte more and it is neither, and
+// the old copy stays.
+TEST(ConnectionFileLimit, OneMebibyteIsReadAndOneByteMoreIsNeitherReadNorCopied) {
+  for (const std::size_t size : {kReaderLimit, kReaderLimit + 1}) {
+    Bundle bundle;
+    const fs::path copy = bundle.supportFolder() / "last.rdp";
+    writeFile(copy, "the connection opened before\n");
+    const fs::path opened = bundle.root() / "work" / "office.rdp";
+    const std::string content = computerFile() + std::string(size - computerFile().size(), 'x');
+    writeFile(opened, content);
+    const Outcome run = bundle.run({opened.string()});
+    EXPECT_EQ(run.exitStatus, 1) << size;
+    EXPECT_FALSE(bundle.clientRecord());
+    if (size == kReaderLimit) {
+      EXPECT_NE(run.err.find("远程电脑：host.example:3389"), std::string::npos) << run.err;
+      EXPECT_EQ(readFile(copy), content);
+    } else {
+      EXPECT_EQ(run.err, headlessAlert(expected::kNoComputerAlert));
+      EXPECT_EQ(readFile(copy), "the connection opened before\n");
+    }
+  }
+}
 
 class HostileSettingsFile : public testing::TestWithParam<Hostile> {};
 
@@ -450,7 +472,8 @@ TEST_P(CopyKilled, LeavesNoTemporaryFile) {
   Bundle bundle;
   const fs::path copy = bundle.supportFolder() / "last.rdp";
   const fs::path opened = bundle.root() / "work" / "large.rdp";
-  const std::string large(64 * 1024 * 1024, 'x');
+  // As large as a connection file may be: the copy takes several steps.
+  const std::string large(kReaderLimit, 'x');
   writeFile(opened, large);
   writeFile(copy, "old\n");
   ASSERT_TRUE(killAt(GetParam(), bundle, {opened.string()})) << "the run never came there";

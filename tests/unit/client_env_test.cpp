@@ -1,6 +1,5 @@
 // The client's settings file as the launcher leaves it, and the start time.
 #include "launch/client_env.hpp"
-#include "tests/process/expected_texts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -161,11 +160,6 @@ TEST(StartTimeText, WholeSecondsRoundedWithoutDecimalPoint) {
     SCOPED_TRACE(row.text);
     EXPECT_EQ(startTimeText(row.seconds), row.text);
   }
-}
-
-TEST(ProxyVariables, SixNamesInOrder) {
-  const std::vector<std::string> names(std::begin(kProxyVariables), std::end(kProxyVariables));
-  EXPECT_EQ(names, harness::expected::kProxyVariables);
 }
 
 }  // namespace

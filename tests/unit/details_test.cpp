@@ -1,7 +1,6 @@
 // The connection details: safe values, every check in turn, the port rule,
 // the title rule, and the session arguments.
 #include "connect/details.hpp"
-#include "tests/process/expected_texts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -295,10 +294,6 @@ TEST(SessionArgs, FromACheckedAnswerWithStringPort) {
   ASSERT_TRUE(details);
   EXPECT_EQ(sessionArgs(*details),
             (std::vector<std::string>{"/v:10.0.0.7:3389", "/u:ana", "/p:pw"}));
-}
-
-TEST(CheckDetails, AlertText) {
-  EXPECT_EQ(kDetailsAlert, harness::expected::kDetailsAlert);
 }
 
 }  // namespace

@@ -117,6 +117,7 @@ using harness::expected::kLongRunFailure;
 using harness::expected::kShortRunFailure;
 using harness::expected::kStarting;
 using harness::expected::kTakenOver;
+using harness::expected::kUnverified;
 
 using harness::expected::kPasswordFailure;
 
@@ -147,6 +148,8 @@ const std::vector<OwnMessage> kOwnMessages = {
     {142, kShortRunFailure, kLongRunFailure},
     {143, kShortRunFailure, kLongRunFailure},
     {145, std::nullopt, std::nullopt},
+    // the client refused a changed certificate
+    {146, kUnverified, kUnverified},
     {147, kShortRunFailure, kLongRunFailure},
     {148, kPasswordFailure, kPasswordFailure},
     {149, kPasswordFailure, kPasswordFailure},
@@ -189,6 +192,7 @@ const std::vector<std::pair<std::string, std::string>> kFileForms = {
     {kLongRunFailure, harness::expected::kFileLongRunFailure},
     {kLocked, kLocked},
     {kStarting, harness::expected::kFileStarting},
+    {kUnverified, harness::expected::kFileUnverified},
 };
 
 std::optional<std::string> expectedFileMessage(std::int32_t status, bool longRun) {
@@ -236,6 +240,36 @@ TEST(ExitMessage, StatusesOutsideTheTableShowTheirCode) {
     for (const bool longRun : {false, true}) {
       EXPECT_EQ(exitMessage(row.status, longRun), codeText(row.shown));
     }
+  }
+}
+
+// A failed connection reads as a broken session when the client says a
+// session was established, as one that never came about when it says none
+// was, whatever the time; the run's length decides only when it says
+// nothing.
+TEST(SessionBroke, TheClientsWordBeforeTheRunsLength) {
+  const double now = 1700000100.0;
+  struct Row {
+    std::optional<std::string> established;
+    std::optional<std::string> start;
+    bool broke;
+  };
+  const std::vector<Row> rows = {
+      {"1", "1700000095", true},  // broke 5 s after the launch
+      {"1", std::nullopt, true},
+      {"0", "1700000000", false},  // 100 s of reconnects to a server never reached
+      {"0", "abc", false},
+      {std::nullopt, "1700000069", true},
+      {std::nullopt, "1700000090", false},
+      {std::nullopt, std::nullopt, false},
+      // any other word is no word
+      {"", "1700000069", true},
+      {"yes", "1700000090", false},
+      {"01", "1700000090", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.established.value_or("<unset>") + " " + row.start.value_or("<unset>"));
+    EXPECT_EQ(sessionBroke(row.established, row.start, now), row.broke);
   }
 }
 

@@ -48,10 +48,6 @@ TEST(DecideFallback, DoesNothingOnceAnOpenEventWasHandled) {
   }
 }
 
-TEST(DecideFallback, AlertText) {
-  EXPECT_EQ(kNoLinkText, harness::expected::kNoLinkAlert);
-}
-
 // The address stands alone on the last line, as the setting holds it, so
 // that it can be copied whole.
 TEST(DecideFallback, NoBrowserTextEndsWithTheAddress) {

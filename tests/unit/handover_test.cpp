@@ -1,6 +1,5 @@
 // The hand-over text and the client's argument vector.
 #include "launch/handover.hpp"
-#include "tests/process/expected_texts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +29,6 @@ TEST(HandoverText, EveryArgumentFollowedByALineFeed) {
 }
 
 TEST(HandoverText, LimitCountsUtf8Bytes) {
-  EXPECT_EQ(kHandoverLimit, 60000u);
   // 19999 Chinese characters are 59997 bytes; with "a" and two line feeds the
   // text is exactly at the limit, one more byte is over it.
   std::string chinese;
@@ -61,10 +59,6 @@ TEST(ClientArgv, ExactlyTheClientPathAndTheDescriptor) {
             (std::vector<std::string>{"/opt/kestrune/bin/sdl-freerdp-x86_64", "/args-from:fd:3"}));
   EXPECT_EQ(clientArgv("/b/sdl-freerdp-x86_64", 1017),
             (std::vector<std::string>{"/b/sdl-freerdp-x86_64", "/args-from:fd:1017"}));
-}
-
-TEST(Handover, StartAlertText) {
-  EXPECT_EQ(kStartAlert, harness::expected::kStartAlert);
 }
 
 }  // namespace

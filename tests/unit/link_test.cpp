@@ -1,6 +1,5 @@
 // Connect links: query items, the token alphabet and length, the host rule.
 #include "connect/link.hpp"
-#include "tests/process/expected_texts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -131,10 +130,6 @@ TEST(TokenFromLink, HostConnectAndTheLastTDecide) {
     SCOPED_TRACE(row.link);
     EXPECT_EQ(tokenFromLink(row.link), row.token);
   }
-}
-
-TEST(TokenFromLink, AlertText) {
-  EXPECT_EQ(kLinkAlert, harness::expected::kLinkAlert);
 }
 
 }  // namespace

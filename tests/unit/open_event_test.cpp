@@ -42,7 +42,17 @@ TEST(OpenEventFrom, ArgumentsBecomeLinksAndFilesInOrder) {
       // that nothing can be read from.
       {{"file:relative"}, {{OpenItem::Kind::File, ""}}},
       {{"file://"}, {{OpenItem::Kind::File, ""}}},
-      {{"file:///tmp/Office.rdp#part"}, {{OpenItem::Kind::File, ""}}},
+      // A query or a fragment is not part of the path, on every GLib (2.74
+      // gives no path for them, 2.84 drops them).
+      {{"file:///tmp/Office.rdp#part"}, {{OpenItem::Kind::File, "/tmp/Office.rdp"}}},
+      {{"file:///tmp/Office.rdp#"}, {{OpenItem::Kind::File, "/tmp/Office.rdp"}}},
+      {{"file:///tmp/Office.rdp?part"}, {{OpenItem::Kind::File, "/tmp/Office.rdp"}}},
+      {{"file:///tmp/Office.rdp?a=b#c"}, {{OpenItem::Kind::File, "/tmp/Office.rdp"}}},
+      {{"file://localhost/tmp/Office.rdp#part"}, {{OpenItem::Kind::File, "/tmp/Office.rdp"}}},
+      {{"file://localhost/tmp/Office.rdp"}, {{OpenItem::Kind::File, "/tmp/Office.rdp"}}},
+      {{"file:///tmp/a%23b%3Fc.rdp"}, {{OpenItem::Kind::File, "/tmp/a#b?c.rdp"}}},
+      {{"file://#part"}, {{OpenItem::Kind::File, ""}}},
+      {{"file:///tmp/%zz.rdp#part"}, {{OpenItem::Kind::File, ""}}},
       {{"file:///tmp/a%2Fb.rdp"}, {{OpenItem::Kind::File, ""}}},
       {{"file:///tmp/%zz.rdp"}, {{OpenItem::Kind::File, ""}}},
       {{"-v", "kestrune://connect?t=a", "/tmp/b.rdp"},

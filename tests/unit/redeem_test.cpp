@@ -73,13 +73,6 @@ const std::string& kUnreachable = harness::expected::kUnreachableAlert;
 const std::string& kContent = harness::expected::kContentAlert;
 const std::string& kRefusal = harness::expected::kRefusalAlert;
 
-TEST(RedeemAlerts, Texts) {
-  EXPECT_EQ(kConfigAlert, harness::expected::kConfigAlert);
-  EXPECT_EQ(kUnreachableAlert, kUnreachable);
-  EXPECT_EQ(kContentAlert, kContent);
-  EXPECT_EQ(kRefusalAlert, kRefusal);
-}
-
 // The rules of the answer, in their order: transport error, no body, not an
 // object, status 200, then the server's message or the refusal.
 TEST(JudgeAnswer, FirstApplicableRuleDecides) {

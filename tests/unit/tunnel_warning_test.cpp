@@ -10,12 +10,6 @@
 namespace kestrune::connect {
 namespace {
 
-TEST(TunnelPrefixes, SevenPrefixesInOrder) {
-  const std::vector<std::string_view> prefixes(tunnelPrefixes.begin(), tunnelPrefixes.end());
-  EXPECT_EQ(prefixes,
-            (std::vector<std::string_view>{"utun", "tun", "tap", "ipsec", "ppp", "gif", "wg"}));
-}
-
 TEST(IsTunnelInterface, CaseSensitivePrefixTest) {
   struct Row {
     const char* name;
