@@ -11,7 +11,7 @@ int runLauncher(const std::vector<std::string>& arguments) {
   // A link carries the token, which brings the password: from here on no
   // core file, neither of this process nor of the helpers and the client
   // it starts or becomes, which inherit the limit.
-  platform::forbidCoreFiles();
+  common::forbidCoreFiles();
   Delegate delegate;
   const std::vector<connect::OpenItem> event = connect::openEventFrom(arguments);
   platform::runWhenIdle(guarded([&delegate] { delegate.applicationDidFinishLaunching(); }));

@@ -7,7 +7,7 @@
 namespace kestrune::app {
 
 RunMode chooseRunMode(std::span<const char* const> argv) {
-  if (argv.size() == 3 && std::string_view(argv[1]) == platform::kExitedArgument)
+  if (argv.size() == 3 && std::string_view(argv[1]) == common::kExitedArgument)
     return RunMode::ExitReport;
   if (argv.size() == 2) {
     const std::string_view option(argv[1]);

@@ -24,20 +24,20 @@ void useUsersToolkitSettings() {
 
 }  // namespace
 
-platform::Dialog fatalAlert(const std::string& body) {
+common::Dialog fatalAlert(const std::string& body) {
   // The body may be the server's text: shown whole, with no control
   // character reaching the screen or the terminal.
   return {kAlertTitle, displayable(body), {}};
 }
 
 void alertAndQuit(const std::string& body) {
-  const platform::Dialog alert = fatalAlert(body);
+  const common::Dialog alert = fatalAlert(body);
   useUsersToolkitSettings();
   // With a display the alert program takes the process over and ends it
   // with status 1; without one, or without the program, the alert goes to
   // standard error.
   platform::replaceWithFatalDialog(alert);
-  platform::stderrDialogs.run(alert);
+  common::stderrDialogs.run(alert);
   std::exit(1);
 }
 

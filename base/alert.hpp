@@ -9,7 +9,7 @@ namespace kestrune::base {
 
 // The alert titled "远程电脑" with `body` and its single dismiss button; a
 // control character in the body shows as a visible sign.
-platform::Dialog fatalAlert(const std::string& body);
+common::Dialog fatalAlert(const std::string& body);
 
 // Shows the fatal alert and ends the process with status 1, however the
 // alert is dismissed.

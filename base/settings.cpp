@@ -22,7 +22,7 @@ std::optional<std::string> settingFrom(std::string_view document, std::string_vi
 }
 
 std::optional<std::string> plistValue(std::string_view key) {
-  const auto root = platform::bundleRoot();
+  const auto root = common::bundleRoot();
   if (!root) return std::nullopt;
   const auto document = platform::readFile(platform::joinPath(*root, "Info.json"), kMaxInfoBytes);
   if (!document) return std::nullopt;

@@ -13,13 +13,13 @@
 namespace kestrune::base {
 
 // A text in two pieces around something the caller puts between them.
-struct Around {
+struct TextPieces {
   const char* before;
   const char* after;
 };
 
 // The two pieces of `text` with `middle` between them.
-inline std::string around(const Around& text, std::string_view middle) {
+inline std::string fillIn(const TextPieces& text, std::string_view middle) {
   return std::string(text.before).append(middle).append(text.after);
 }
 
@@ -94,8 +94,9 @@ inline constexpr const char* kRefusedLine = "\n· ";
 // between the pieces), both or nothing; and the sound left at the remote
 // computer.
 inline constexpr const char* kSharesClipboard = "\n\n与远程电脑共享的只有剪贴板。";
-inline constexpr Around kSharesFolder{"\n\n与远程电脑共享的只有剪贴板和“下载”里的“", "”文件夹。"};
-inline constexpr Around kSharesOnlyFolder{"\n\n与远程电脑共享的只有“下载”里的“", "”文件夹。"};
+inline constexpr TextPieces kSharesFolder{"\n\n与远程电脑共享的只有剪贴板和“下载”里的“",
+                                          "”文件夹。"};
+inline constexpr TextPieces kSharesOnlyFolder{"\n\n与远程电脑共享的只有“下载”里的“", "”文件夹。"};
 inline constexpr const char* kSharesNothing = "\n\n不与远程电脑共享剪贴板，也不共享文件夹。";
 inline constexpr const char* kNoSound = "\n远程电脑的声音不在这台电脑上播放。";
 
@@ -134,27 +135,27 @@ inline constexpr const char* kDriveName = "本机传文件";
 // ---- The exit report, after the session ----
 
 // Around the retry phrase (kRetryPhrase or kFileRetryPhrase).
-inline constexpr Around kEndedReport{
+inline constexpr TextPieces kEndedReport{
     "远程电脑那边结束了这次连接（比如正在重启）。\n\n等一两分钟，再", "。"};
-inline constexpr Around kIdleReport{"很久没有操作，连接已自动断开。\n\n", "就能接着用。"};
-inline constexpr Around kLogonTimeoutReport{"登录等待太久，连接已断开。\n\n请", "。"};
-inline constexpr Around kTakenOverReport{
+inline constexpr TextPieces kIdleReport{"很久没有操作，连接已自动断开。\n\n", "就能接着用。"};
+inline constexpr TextPieces kLogonTimeoutReport{"登录等待太久，连接已断开。\n\n请", "。"};
+inline constexpr TextPieces kTakenOverReport{
     "这台远程电脑在别处被连上了，这里已自动断开。\n\n想在这里接着用，", "。"};
-inline constexpr Around kPasswordReport{
+inline constexpr TextPieces kPasswordReport{
     "登录远程电脑失败（密码不对）。\n\n如果刚重置过密码或重装过系统，等一两分钟再",
     "；还不行请联系客服。"};
-inline constexpr Around kStartingReport{"远程电脑正在开机。\n\n请等一两分钟，再", "。"};
+inline constexpr TextPieces kStartingReport{"远程电脑正在开机。\n\n请等一两分钟，再", "。"};
 // The client refused a certificate other than the one the remote computer
 // presented before.
-inline constexpr Around kUnverifiedReport{
+inline constexpr TextPieces kUnverifiedReport{
     "无法验证远程电脑的身份（它的证书和以前的不一样），为了安全没有连接。\n\n请联系客服确认后再",
     "。"};
 // A failure before a session was established, and one after; each followed
 // by kNetworkAdvice.
-inline constexpr Around kShortRunFailureReport{
+inline constexpr TextPieces kShortRunFailureReport{
     "连不上远程电脑。\n\n可能是远程电脑正在开机或重启，或者这边网络不通。请等一两分钟，再",
     "；一直连不上请联系客服。\n\n"};
-inline constexpr Around kLongRunFailureReport{
+inline constexpr TextPieces kLongRunFailureReport{
     "和远程电脑的连接断了（可能是网络不稳，或远程电脑在重启）。\n\n请",
     "；一直连不上请联系客服。\n\n"};
 // Without a retry phrase.
@@ -162,7 +163,7 @@ inline constexpr const char* kLockedReport =
     "登录失败次数太多，账号被暂时锁住了。\n\n请 30 分钟后再试，或联系客服。";
 // Any other status: its code around the first pair, then the retry phrase,
 // then kCodeReportEnd.
-inline constexpr Around kCodeReport{"连接意外断开（代码 ", "）。\n\n请"};
+inline constexpr TextPieces kCodeReport{"连接意外断开（代码 ", "）。\n\n请"};
 inline constexpr const char* kCodeReportEnd = "；反复出现请联系客服，并告诉客服这个代码。";
 
 // ---- What --help and -h print ----

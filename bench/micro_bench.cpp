@@ -25,7 +25,7 @@ void TokenFromLink(benchmark::State& state) {
 BENCHMARK(TokenFromLink)->Arg(16)->Arg(64)->Arg(200);
 
 void JudgeAnswerAndCheckDetails(benchmark::State& state) {
-  const platform::HttpAnswer answer{
+  const common::HttpAnswer answer{
       false,
       R"({"host":"rdp-17.kestrune.example","username":"user_1742","password":"p4ss w0rd!",)"
       R"("port":3389,"name":"办公室电脑"})",

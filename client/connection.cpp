@@ -52,7 +52,7 @@ Target targetFrom(const sockaddr* address, std::uint16_t port) {
   } else {
     std::memcpy(bytes, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, 4);
   }
-  return platform::endpointFrom(family, bytes, htons(port));
+  return common::endpointFrom(family, bytes, htons(port));
 }
 
 void addResolved(const ServerAddress& server, std::vector<Target>* targets) {

@@ -14,10 +14,10 @@
 
 namespace kestrune::client {
 
-using platform::SocketFate;
-using platform::SocketTable;
-using platform::TcpEndpoint;
-using platform::TcpSocket;
+using common::SocketFate;
+using common::SocketTable;
+using common::TcpEndpoint;
+using common::TcpSocket;
 
 // The inode of a descriptor's link target "socket:[INODE]"; nothing for any
 // other target.

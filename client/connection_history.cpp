@@ -26,8 +26,8 @@ void ConnectionHistory::record(Look look, Clock::time_point at) {
   }
 }
 
-Ending ConnectionHistory::ending(int waitStatus, Clock::time_point end) const {
-  Ending ending{waitStatus, std::nullopt};
+ClientExit ConnectionHistory::ending(int waitStatus, Clock::time_point end) const {
+  ClientExit ending{waitStatus, std::nullopt};
   if (lastUp_) {
     ending.sinceConnected = std::chrono::duration_cast<std::chrono::milliseconds>(end - *lastUp_);
   }

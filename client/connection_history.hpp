@@ -23,7 +23,7 @@ class ConnectionHistory {
 
   // How the run ended, for a client that ended at `end` with `waitStatus`,
   // after a last look taken at its end.
-  Ending ending(int waitStatus, Clock::time_point end) const;
+  ClientExit ending(int waitStatus, Clock::time_point end) const;
 
  private:
   // Whether at `at` the client has outlived the loss of its connection by

@@ -13,7 +13,7 @@ bool isCrashSignal(int signal) {
          signal == SIGABRT;
 }
 
-std::optional<int> hookStatus(Kind kind, const Ending& ending) {
+std::optional<int> hookStatus(ClientKind kind, const ClientExit& ending) {
   const int waitStatus = ending.waitStatus;
   if (WIFSIGNALED(waitStatus)) {
     const int signal = WTERMSIG(waitStatus);
@@ -21,11 +21,11 @@ std::optional<int> hookStatus(Kind kind, const Ending& ending) {
   }
   if (!WIFEXITED(waitStatus)) return std::nullopt;
   const int status = WEXITSTATUS(waitStatus);
-  if (status != 0 && ending.certificateRefused) return platform::kCertificateRefusedStatus;
+  if (status != 0 && ending.certificateRefused) return common::kCertificateRefusedStatus;
   const bool endedHere = ending.cancelled
                              ? *ending.cancelled
                              : ending.sinceConnected && *ending.sinceConnected <= kEndedHereWithin;
-  if (kind == Kind::FreeRdp3Sdl && status == kSdlConnectionFailed && endedHere) {
+  if (kind == ClientKind::FreeRdp3Sdl && status == kSdlConnectionFailed && endedHere) {
     return kEndedHereStatus;
   }
   return status;

@@ -29,9 +29,9 @@ inline constexpr int kSdlConnectionFailed = 131;
 inline constexpr std::chrono::milliseconds kEndedHereWithin{1500};
 
 // How the client's run ended, as the adapter saw it.
-struct Ending {
-  Ending(int waitStatus, std::optional<std::chrono::milliseconds> sinceConnected,
-         std::optional<bool> cancelled = std::nullopt)
+struct ClientExit {
+  ClientExit(int waitStatus, std::optional<std::chrono::milliseconds> sinceConnected,
+             std::optional<bool> cancelled = std::nullopt)
       : waitStatus(waitStatus), sinceConnected(sinceConnected), cancelled(cancelled) {}
 
   int waitStatus;
@@ -58,13 +58,13 @@ bool isCrashSignal(int signal);
 // - an exit status as the client gave it, except the SDL client's 131 for a
 //   session ended on this side (window closed, asked to end), which is
 //   kEndedHereStatus, and a failure after the client refused a changed
-//   certificate, which is platform::kCertificateRefusedStatus;
+//   certificate, which is common::kCertificateRefusedStatus;
 // - a crash signal N: -N, which the report shows with the code text (128+N
 //   would collide with FreeRDP's own statuses: 134 is a logon failure, 135 a
 //   locked account, 139 a connection failure);
 // - any other signal (SIGTERM, SIGHUP, SIGINT at logout, shutdown or
 //   Ctrl-C; SIGKILL): nothing.
-std::optional<int> hookStatus(Kind kind, const Ending& ending);
+std::optional<int> hookStatus(ClientKind kind, const ClientExit& ending);
 
 // The adapter's own exit status when no hook runs: the client's exit status,
 // or 128 plus the signal that killed it, as a shell reports it.

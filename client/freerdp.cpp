@@ -12,7 +12,7 @@ constexpr std::string_view kHostPrefix = "/v:";
 
 std::vector<std::string> searchFolders(std::string_view searchPath) {
   std::vector<std::string> folders;
-  for (const std::string_view folder : platform::splitAll(searchPath, ':')) {
+  for (const std::string_view folder : common::splitAll(searchPath, ':')) {
     folders.emplace_back(folder.empty() ? "." : folder);
   }
   return folders;
@@ -21,7 +21,7 @@ std::vector<std::string> searchFolders(std::string_view searchPath) {
 // The comma-separated "name:value" fields of a FreeRDP 3 option's value,
 // without the quotes the launcher put around a list that needs them.
 std::vector<std::string_view> commaFields(std::string_view value) {
-  return platform::commaListFields(value);
+  return common::commaListFields(value);
 }
 
 struct FieldOption {
@@ -120,14 +120,14 @@ std::vector<std::string> withWindowClass(std::vector<std::string> args) {
   return args;
 }
 
-std::vector<std::string> windowClassVariables(Kind kind) {
-  if (kind != Kind::FreeRdp3Sdl) return {};
+std::vector<std::string> windowClassVariables(ClientKind kind) {
+  if (kind != ClientKind::FreeRdp3Sdl) return {};
   return {"SDL_VIDEO_X11_WMCLASS", "SDL_VIDEO_WAYLAND_WMCLASS", "SDL_APP_ID"};
 }
 
-std::vector<std::string> clientOptions(std::vector<std::string> args, Kind kind) {
+std::vector<std::string> clientOptions(std::vector<std::string> args, ClientKind kind) {
   constexpr std::string_view consoleCallbacks = "+force-console-callbacks";
-  if (kind != Kind::FreeRdp3Sdl) return args;
+  if (kind != ClientKind::FreeRdp3Sdl) return args;
   for (const auto& arg : args) {
     if (arg == consoleCallbacks) return args;
   }
@@ -135,7 +135,7 @@ std::vector<std::string> clientOptions(std::vector<std::string> args, Kind kind)
   return args;
 }
 
-std::vector<std::string> withBracketedHost(const std::vector<std::string>& args, Kind kind) {
+std::vector<std::string> withBracketedHost(const std::vector<std::string>& args, ClientKind kind) {
   std::vector<std::string> out;
   for (const auto& arg : args) {
     if (!arg.starts_with(kHostPrefix)) {
@@ -150,7 +150,7 @@ std::vector<std::string> withBracketedHost(const std::vector<std::string>& args,
     }
     const std::string host =
         std::string(kHostPrefix) + "[" + std::string(value.substr(0, last)) + "]";
-    if (kind == Kind::FreeRdp2X11) {
+    if (kind == ClientKind::FreeRdp2X11) {
       out.push_back(host);
       out.push_back("/port:" + std::string(value.substr(last + 1)));
     } else {
@@ -161,7 +161,7 @@ std::vector<std::string> withBracketedHost(const std::vector<std::string>& args,
 }
 
 std::vector<std::string> freeRdp3Argv(const std::string& program, int listFd) {
-  return {program, platform::argsFromArgument(listFd)};
+  return {program, common::argsFromArgument(listFd)};
 }
 
 FreeRdp2Command freeRdp2Command(const std::string& program, const std::vector<std::string>& args) {

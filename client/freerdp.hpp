@@ -12,7 +12,7 @@ namespace kestrune::client {
 
 // The clients the adapter can run. They differ in how they take their
 // arguments and in what some exit statuses mean.
-enum class Kind {
+enum class ClientKind {
   FreeRdp3X11,  // xfreerdp3: the list through a descriptor
   FreeRdp3Sdl,  // the SDL client: the list through a descriptor; exits 131
                 // ("connection failed") when its window is closed
@@ -21,7 +21,7 @@ enum class Kind {
 
 struct Candidate {
   const char* name;
-  Kind kind;
+  ClientKind kind;
 };
 
 // In order of preference. FreeRDP 3 first: it reads the whole list from a
@@ -30,11 +30,11 @@ struct Candidate {
 // shares the clipboard (the SDL2 client cannot), and it runs on X11 and on
 // Wayland desktops through XWayland. FreeRDP 2 is the fallback.
 inline constexpr std::array<Candidate, 5> kCandidates{{
-    {"xfreerdp3", Kind::FreeRdp3X11},
-    {"sdl-freerdp3", Kind::FreeRdp3Sdl},
-    {"sdl3-freerdp", Kind::FreeRdp3Sdl},
-    {"sdl-freerdp", Kind::FreeRdp3Sdl},
-    {"xfreerdp", Kind::FreeRdp2X11},
+    {"xfreerdp3", ClientKind::FreeRdp3X11},
+    {"sdl-freerdp3", ClientKind::FreeRdp3Sdl},
+    {"sdl3-freerdp", ClientKind::FreeRdp3Sdl},
+    {"sdl-freerdp", ClientKind::FreeRdp3Sdl},
+    {"xfreerdp", ClientKind::FreeRdp2X11},
 }};
 
 // Where PATH is not set.
@@ -42,7 +42,7 @@ inline constexpr std::string_view kDefaultSearchPath = "/usr/local/bin:/usr/bin:
 
 struct Program {
   std::string path;
-  Kind kind;
+  ClientKind kind;
 };
 
 // The first candidate, in the order of kCandidates, that `isExecutable`
@@ -79,7 +79,7 @@ std::vector<std::string> withWindowClass(std::vector<std::string> args);
 // The variables that give a `kind` client's window kWindowClass where the
 // argument does not, for the SDL client: SDL 2's own, on X11 and on
 // Wayland, and SDL 3's application id, which it takes for both.
-std::vector<std::string> windowClassVariables(Kind kind);
+std::vector<std::string> windowClassVariables(ClientKind kind);
 
 // `args` with what a `kind` client needs besides: the SDL client gets
 // "+force-console-callbacks", so that it never shows a dialog of its own.
@@ -87,7 +87,7 @@ std::vector<std::string> windowClassVariables(Kind kind);
 // screen for 15 s (FreeRDP 3.30) before the client ends and the report
 // comes. Its questions go to the console instead, where the certificate
 // policy and the password in the list leave nothing to ask.
-std::vector<std::string> clientOptions(std::vector<std::string> args, Kind kind);
+std::vector<std::string> clientOptions(std::vector<std::string> args, ClientKind kind);
 
 // `args` with every "/v:HOST:PORT" whose host holds a colon (an IPv6
 // address) written as `kind` reads it: every FreeRDP refuses an unbracketed
@@ -95,7 +95,7 @@ std::vector<std::string> clientOptions(std::vector<std::string> args, Kind kind)
 // "/v:[HOST]:PORT"; FreeRDP 2 loses the port after a bracketed address
 // (it connects to port 0), so it gets "/v:[HOST]" and "/port:PORT". The port
 // is what follows the last colon, as the launcher writes it.
-std::vector<std::string> withBracketedHost(const std::vector<std::string>& args, Kind kind);
+std::vector<std::string> withBracketedHost(const std::vector<std::string>& args, ClientKind kind);
 
 // FreeRDP 3's whole vector: the program and the descriptor holding the list.
 std::vector<std::string> freeRdp3Argv(const std::string& program, int listFd);

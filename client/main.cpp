@@ -43,15 +43,9 @@ constexpr std::chrono::milliseconds kFitInterval{50};
 
 void complain(const std::string& text) {
   withoutSigpipe([&text] {
-    return std::fprintf(stderr, "%s: %s\n", platform::kClientName, text.c_str()) >= 0 &&
+    return std::fprintf(stderr, "%s: %s\n", common::kClientName, text.c_str()) >= 0 &&
            std::fflush(stderr) == 0;
   });
-}
-
-std::optional<std::string> readSmallFile(const std::string& path) {
-  const platform::Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (!fd.valid()) return std::nullopt;
-  return platform::readAll(fd.get(), platform::kConnectionFileLimit);
 }
 
 // How the client is run: what it gets, and the server whose connection is
@@ -60,23 +54,23 @@ std::optional<std::string> readSmallFile(const std::string& path) {
 // there when it refuses a changed certificate.
 struct Launch {
   std::vector<std::string> argv;
-  ChildIo io;
+  common::SpawnOptions io;
   std::vector<ServerAddress> watched;
   std::optional<WindowRequest> window;  // the window the client does not keep
 };
 
 // Runs the client and waits for it, watching its connection to the server
 // and reading its log.
-Ending run(const Launch& launch, ClientLog* log) {
-  std::optional<platform::Descriptor> logRead;
-  platform::Descriptor logWrite;
-  ChildIo io = launch.io;
+ClientExit run(const Launch& launch, ClientLog* log) {
+  std::optional<common::Descriptor> logRead;
+  common::Descriptor logWrite;
+  common::SpawnOptions io = launch.io;
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) == 0) {
     // The adapter's end never blocks; the client's end stays blocking.
     ::fcntl(ends[0], F_SETFL, O_NONBLOCK);
     logRead.emplace(ends[0]);
-    logWrite = platform::Descriptor(ends[1]);
+    logWrite = common::Descriptor(ends[1]);
     io.errorOutput = ends[1];
   }
   const auto pid = startChild(launch.argv, io);
@@ -115,7 +109,7 @@ Ending run(const Launch& launch, ClientLog* log) {
   // What became of a connection still up at the last look: a client that
   // closed it itself leaves it closing or in TIME_WAIT.
   look();
-  Ending ending = history.ending(waitStatus, Clock::now());
+  ClientExit ending = history.ending(waitStatus, Clock::now());
   if (!watch) ending.established.reset();
   ending.certificateRefused = log->certificateRefused.found();
   if (const std::string& error = log->logonFailure.lastError(); !error.empty()) {
@@ -126,45 +120,46 @@ Ending run(const Launch& launch, ClientLog* log) {
 
 // How FreeRDP is run with `args`; nothing when its input cannot be made.
 std::optional<Launch> launchFor(const Program& program, const std::vector<std::string>& args,
-                                std::vector<platform::Descriptor>* held) {
+                                std::vector<common::Descriptor>* keptOpen) {
   Launch launch;
-  launch.watched = serverAddresses(args, readSmallFile);
-  if (program.kind != Kind::FreeRdp2X11) {
-    auto list = platform::pipeHolding(platform::handoverText(args));
+  launch.watched = serverAddresses(args);
+  if (program.kind != ClientKind::FreeRdp2X11) {
+    auto list = common::pipeHolding(common::handoverText(args));
     if (!list) {
       complain("cannot hand the argument list to " + program.path);
       return std::nullopt;
     }
     launch.argv = freeRdp3Argv(program.path, list->get());
     launch.io.inherited = list->get();
-    held->push_back(std::move(*list));
+    keptOpen->push_back(std::move(*list));
     launch.window = windowRequest(args, program.kind);
     return launch;
   }
   FreeRdp2Command command = freeRdp2Command(program.path, args);
   launch.argv = std::move(command.argv);
   if (command.input) {
-    auto pipe = platform::pipeHolding(*command.input);
+    auto pipe = common::pipeHolding(*command.input);
     if (!pipe) {
       complain("cannot hand the password to " + program.path);
       return std::nullopt;
     }
     launch.io.input = pipe->get();
-    held->push_back(std::move(*pipe));
+    keptOpen->push_back(std::move(*pipe));
   }
   return launch;
 }
 
 // Runs FreeRDP with the hand-over text; answers how it ended and the status
 // for the hook.
-std::pair<Ending, std::optional<int>> runFreeRdp(const Program& program, const std::string& text) {
+std::pair<ClientExit, std::optional<int>> runFreeRdp(const Program& program,
+                                                     const std::string& text) {
   const auto args = withBracketedHost(
-      clientOptions(withWindowClass(withCertificatePolicy(platform::splitHandover(text))),
+      clientOptions(withWindowClass(withCertificatePolicy(common::splitHandover(text))),
                     program.kind),
       program.kind);
-  std::vector<platform::Descriptor> held;
-  const auto launch = launchFor(program, args, &held);
-  if (!launch) return {Ending{kNotStarted, std::nullopt}, kNoClientStatus};
+  std::vector<common::Descriptor> keptOpen;
+  const auto launch = launchFor(program, args, &keptOpen);
+  if (!launch) return {ClientExit{kNotStarted, std::nullopt}, kNoClientStatus};
   ClientLog log;
   // For the client alone: the exit hook runs without them.
   std::vector<std::pair<std::string, std::string>> variables;
@@ -174,16 +169,16 @@ std::pair<Ending, std::optional<int>> runFreeRdp(const Program& program, const s
   if (launch->window) {
     for (const auto& variable : windowFitVariables(program.kind)) variables.push_back(variable);
   }
-  std::vector<std::string> given;
+  std::vector<std::string> setForClient;
   for (const auto& [name, value] : variables) {
     if (std::getenv(name.c_str()) == nullptr && ::setenv(name.c_str(), value.c_str(), 0) == 0) {
-      given.push_back(name);
+      setForClient.push_back(name);
     }
   }
-  const Ending ending = run(*launch, &log);
-  for (const auto& name : given) ::unsetenv(name.c_str());
+  const ClientExit ending = run(*launch, &log);
+  for (const auto& name : setForClient) ::unsetenv(name.c_str());
   auto status = hookStatus(program.kind, ending);
-  if (status && program.kind == Kind::FreeRdp2X11) {
+  if (status && program.kind == ClientKind::FreeRdp2X11) {
     status = freeRdp2Status(*status, log.logonFailure);
   }
   // What the report is told, for whoever reads the session's log.
@@ -199,13 +194,13 @@ std::pair<Ending, std::optional<int>> runFreeRdp(const Program& program, const s
 // Runs the exit hook with `status`, telling it whether a session had been
 // established; returns only when there is none or it cannot run.
 void runHook(std::optional<int> status, std::optional<bool> established) {
-  const char* hook = std::getenv(platform::kExitHookVariable);
+  const char* hook = std::getenv(common::kExitHookVariable);
   if (!status || hook == nullptr || *hook == '\0') return;
   if (established) {
-    ::setenv(platform::kEstablishedVariable,
-             *established ? platform::kEstablished : platform::kNotEstablished, 1);
+    ::setenv(common::kEstablishedVariable,
+             *established ? common::kEstablished : common::kNotEstablished, 1);
   } else {
-    ::unsetenv(platform::kEstablishedVariable);
+    ::unsetenv(common::kEstablishedVariable);
   }
   execHook(hook, *status);
   complain(std::string("cannot run the exit hook ") + hook + ": " + std::strerror(errno));
@@ -221,7 +216,7 @@ struct Outcome {
 // Reads the list and runs FreeRDP with it.
 Outcome session(int fd) {
   errno = 0;
-  const auto bytes = platform::readAll(fd, kListLimit);
+  const auto bytes = common::readAll(fd, kListLimit);
   if (!bytes) {
     complain("cannot read the argument list from descriptor " + std::to_string(fd) + ": " +
              (errno != 0 ? std::strerror(errno) : "more than 1 MiB"));
@@ -243,7 +238,7 @@ Outcome session(int fd) {
 int adapt(const std::vector<std::string>& argv) {
   // The list holds the password: no core file of this process, nor of the
   // client, which inherits the limit.
-  platform::forbidDumps();
+  common::forbidDumps();
   const auto fd = argsFromDescriptor(argv);
   if (!fd) {
     std::fputs(usageText().c_str(), stderr);

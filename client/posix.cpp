@@ -15,7 +15,6 @@
 #include "common/descriptor.hpp"
 #include "common/descriptor_io.hpp"
 #include "common/exec.hpp"
-#include "common/spawn.hpp"
 
 namespace kestrune::client {
 namespace {
@@ -27,7 +26,7 @@ bool passOn(const Relay& relay) {
   if (got < 0) return errno == EINTR || errno == EAGAIN;
   if (got == 0) return false;
   const std::string_view bytes(buffer, static_cast<std::size_t>(got));
-  withoutSigpipe([bytes] { return platform::writeAll(STDERR_FILENO, std::string(bytes)); });
+  withoutSigpipe([bytes] { return common::writeAll(STDERR_FILENO, std::string(bytes)); });
   if (relay.seen) relay.seen(bytes);
   return true;
 }
@@ -83,23 +82,19 @@ bool isExecutableFile(const std::string& path) {
          ::access(path.c_str(), X_OK) == 0;
 }
 
-std::optional<int> startChild(const std::vector<std::string>& argv, const ChildIo& io) {
-  platform::SpawnOptions options;
-  options.input = io.input;
-  options.inherited = io.inherited;
-  options.errorOutput = io.errorOutput;
+std::optional<int> startChild(const std::vector<std::string>& argv, common::SpawnOptions options) {
   options.endsWithParent = true;
-  options.execFailure = std::string(platform::kClientName) + ": cannot run " + argv[0] + "\n";
+  options.execFailure = std::string(common::kClientName) + ": cannot run " + argv[0] + "\n";
   // A child that could not run the program has said why and ended with 126
   // or 127; waiting for it shows that status.
-  const auto child = platform::spawnProcess(argv[0], argv, options);
+  const auto child = common::spawnProcess(argv[0], argv, options);
   if (!child) return std::nullopt;
   return child->pid;
 }
 
 std::optional<int> waitForChild(int pid, const std::optional<std::chrono::milliseconds>& interval,
                                 const std::function<void()>& watch, const Relay& relay) {
-  const platform::Descriptor pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+  const common::Descriptor pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
   Relay open = relay;
   for (;;) {
     if (interval) watch();
@@ -115,7 +110,7 @@ std::optional<int> waitForChild(int pid, const std::optional<std::chrono::millis
 }
 
 void execHook(const std::string& hook, int status) {
-  platform::replaceProcess(hook, {hook, platform::kExitedArgument, std::to_string(status)});
+  common::replaceProcess(hook, {hook, common::kExitedArgument, std::to_string(status)});
 }
 
 }  // namespace kestrune::client

@@ -8,24 +8,18 @@
 #include <string_view>
 #include <vector>
 
+#include "common/spawn.hpp"
+
 namespace kestrune::client {
 
 // Whether `path` is a regular file that this process may execute.
 bool isExecutableFile(const std::string& path);
 
-// What a child gets besides the adapter's own descriptors; -1 leaves each
-// as it is.
-struct ChildIo {
-  int input = -1;        // becomes its standard input
-  int inherited = -1;    // stays open in it
-  int errorOutput = -1;  // becomes its standard error
-};
-
-// Starts `argv[0]` (no search of PATH) as a child that is killed when this
-// process ends, with the current environment and `io`. A child that cannot
+// Starts `argv[0]` (no search of PATH) with the descriptors of `options`,
+// as a child that is killed when this process ends. A child that cannot
 // exec says why on standard error and exits with 127 (126 when the file is
 // there but cannot be run). Answers the child's id.
-std::optional<int> startChild(const std::vector<std::string>& argv, const ChildIo& io);
+std::optional<int> startChild(const std::vector<std::string>& argv, common::SpawnOptions options);
 
 // A descriptor (non-blocking) whose bytes are passed on to standard error
 // as they come, each piece also shown to `seen`.

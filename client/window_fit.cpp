@@ -37,8 +37,8 @@ std::optional<std::pair<int, int>> last(const std::vector<std::string>& args,
 
 }  // namespace
 
-std::optional<WindowRequest> windowRequest(const std::vector<std::string>& args, Kind kind) {
-  if (kind == Kind::FreeRdp2X11) return std::nullopt;
+std::optional<WindowRequest> windowRequest(const std::vector<std::string>& args, ClientKind kind) {
+  if (kind == ClientKind::FreeRdp2X11) return std::nullopt;
   const auto window = last(args, "/smart-sizing:", 1);
   const auto remote = last(args, "/size:", 1);
   if (!window || !remote) return std::nullopt;
@@ -50,16 +50,16 @@ std::optional<WindowRequest> windowRequest(const std::vector<std::string>& args,
   return request;
 }
 
-bool needsPlacing(const WindowRequest& request, const platform::WindowSize& seen, bool first) {
-  const auto same = [](const platform::WindowSize& a, const platform::WindowSize& b) {
+bool needsPlacing(const WindowRequest& request, const common::WindowSize& seen, bool first) {
+  const auto same = [](const common::WindowSize& a, const common::WindowSize& b) {
     return a.width == b.width && a.height == b.height;
   };
   if (first) return same(seen, request.remote) || same(seen, request.window);
   return same(seen, request.remote) && !same(seen, request.window);
 }
 
-std::vector<std::pair<std::string, std::string>> windowFitVariables(Kind kind) {
-  if (kind != Kind::FreeRdp3Sdl) return {};
+std::vector<std::pair<std::string, std::string>> windowFitVariables(ClientKind kind) {
+  if (kind != ClientKind::FreeRdp3Sdl) return {};
   return {{"SDL_FRAMEBUFFER_ACCELERATION", "0"}};
 }
 

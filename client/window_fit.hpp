@@ -20,23 +20,23 @@
 namespace kestrune::client {
 
 struct WindowRequest {
-  platform::WindowSize window;  // "/smart-sizing:WxH"
-  std::optional<int> x;         // "/window-position:XxY"
+  common::WindowSize window;  // "/smart-sizing:WxH"
+  std::optional<int> x;       // "/window-position:XxY"
   std::optional<int> y;
-  platform::WindowSize remote;  // "/size:WxH"
+  common::WindowSize remote;  // "/size:WxH"
 };
 
 // What the list asks of the window (the last of each option); nothing
 // without a window size and a remote desktop size, or for a client that
 // keeps the window size itself (FreeRDP 2).
-std::optional<WindowRequest> windowRequest(const std::vector<std::string>& args, Kind kind);
+std::optional<WindowRequest> windowRequest(const std::vector<std::string>& args, ClientKind kind);
 
 // Whether a window seen at `seen` is to be set as `request` asks. A window
 // seen for the `first` time, at the remote desktop's size or at the size
 // asked for: a new session window, put where it was asked to go. A window
 // seen before: when the client gave it the remote desktop's size again. A
 // size or a place the user chose stays.
-bool needsPlacing(const WindowRequest& request, const platform::WindowSize& seen, bool first);
+bool needsPlacing(const WindowRequest& request, const common::WindowSize& seen, bool first);
 
 // The environment a `kind` client is given when its window is kept: the
 // SDL2 client's framebuffer drawn by SDL itself. Through a renderer (SDL's
@@ -44,7 +44,7 @@ bool needsPlacing(const WindowRequest& request, const platform::WindowSize& seen
 // first draws, and a wake-up that SDL then sends to the window that went
 // ends the client with BadWindow, which the adapter's resize of that window
 // makes likely; without the renderer the first window stays.
-std::vector<std::pair<std::string, std::string>> windowFitVariables(Kind kind);
+std::vector<std::pair<std::string, std::string>> windowFitVariables(ClientKind kind);
 
 // Keeps the client's window as `request` asks while the client runs. It
 // looks at every call while the session's window is coming (until
@@ -70,7 +70,7 @@ class WindowKeeper {
   WindowRequest request_;
   Clock::time_point eagerUntil_;
   Clock::time_point lastLook_;
-  platform::ClientWindows display_;
+  common::ClientWindows display_;
   std::set<std::uint32_t> known_;  // the windows seen at the last look
 };
 

@@ -13,7 +13,7 @@
 
 #include "common/split.hpp"
 
-namespace kestrune::platform {
+namespace kestrune::common {
 
 // The client's file name, beside the launcher's executable.
 inline constexpr char kClientName[] = "sdl-freerdp-x86_64";
@@ -41,9 +41,6 @@ inline constexpr int kCertificateRefusedStatus = 146;
 inline constexpr char kExitedArgument[] = "--exited";
 // The largest hand-over text the launcher writes, in bytes.
 inline constexpr std::size_t kHandoverLimit = 60000;
-// The largest connection file either program reads, in bytes; real ones
-// hold a few KB.
-inline constexpr std::size_t kConnectionFileLimit = 1024 * 1024;
 
 inline std::string argsFromArgument(int fd) {
   return kArgsFromPrefix + std::to_string(fd);
@@ -64,4 +61,4 @@ inline std::vector<std::string> splitHandover(std::string_view text) {
   return {lines.begin(), lines.end()};
 }
 
-}  // namespace kestrune::platform
+}  // namespace kestrune::common

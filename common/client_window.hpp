@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-namespace kestrune::platform {
+namespace kestrune::common {
 
 struct WindowSize {
   int width = 0;
@@ -45,4 +45,4 @@ class ClientWindows {
   std::unique_ptr<Connection> connection_;
 };
 
-}  // namespace kestrune::platform
+}  // namespace kestrune::common

@@ -10,7 +10,7 @@
 #include "common/client_window.hpp"
 #include "common/x11_properties.hpp"
 
-namespace kestrune::platform {
+namespace kestrune::common {
 namespace {
 
 // WM_SIZE_HINTS: flags, then x, y, width, height, minimum, maximum, ...,
@@ -36,7 +36,7 @@ struct ClientWindows::Connection {
 
   std::vector<std::uint32_t> items(xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
                                    std::uint32_t most) {
-    return platform::items(x, window, property, type, most);
+    return common::items(x, window, property, type, most);
   }
 
   bool viewable(xcb_window_t window) {
@@ -136,4 +136,4 @@ void ClientWindows::place(std::uint32_t window, const WindowSize& size, std::opt
   xcb_flush(connection_->x);
 }
 
-}  // namespace kestrune::platform
+}  // namespace kestrune::common

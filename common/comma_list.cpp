@@ -2,7 +2,7 @@
 
 #include "common/split.hpp"
 
-namespace kestrune::platform {
+namespace kestrune::common {
 namespace {
 
 bool isQuote(char c) {
@@ -42,4 +42,4 @@ std::vector<std::string_view> commaListFields(std::string_view list) {
   return splitAll(list, ',');
 }
 
-}  // namespace kestrune::platform
+}  // namespace kestrune::common

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kestrune::platform {
+namespace kestrune::common {
 
 struct CommaField {
   std::string_view name;  // with its colon: "program:", "g:"
@@ -37,4 +37,4 @@ std::optional<std::string> commaList(const std::vector<CommaField>& fields);
 // whole-list quotes taken off, split at the commas.
 std::vector<std::string_view> commaListFields(std::string_view list);
 
-}  // namespace kestrune::platform
+}  // namespace kestrune::common

@@ -2,7 +2,7 @@
 // none, since a core file holds the whole memory of the process.
 #pragma once
 
-namespace kestrune::platform {
+namespace kestrune::common {
 
 // Sets RLIMIT_CORE to 0, soft and hard, so that neither this process nor
 // anything it starts or becomes can raise it again; false when that fails.
@@ -13,4 +13,4 @@ bool forbidCoreFiles();
 // It holds until the next exec.
 bool forbidDumps();
 
-}  // namespace kestrune::platform
+}  // namespace kestrune::common

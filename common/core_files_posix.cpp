@@ -3,7 +3,7 @@
 
 #include "common/core_files.hpp"
 
-namespace kestrune::platform {
+namespace kestrune::common {
 
 bool forbidCoreFiles() {
   const rlimit none{0, 0};
@@ -15,4 +15,4 @@ bool forbidDumps() {
   return ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0 && limited;
 }
 
-}  // namespace kestrune::platform
+}  // namespace kestrune::common

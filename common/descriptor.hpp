@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace kestrune::platform {
+namespace kestrune::common {
 
 // Owns one descriptor and closes it when it goes, unless released.
 class Descriptor {
@@ -49,4 +49,4 @@ std::optional<Descriptor> pipeHolding(const std::string& bytes);
 // Lets `fd` stay open across an exec; false when that cannot be set.
 bool keepAcrossExec(int fd);
 
-}  // namespace kestrune::platform
+}  // namespace kestrune::common

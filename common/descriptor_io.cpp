@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-namespace kestrune::platform {
+namespace kestrune::common {
 
 std::optional<std::string> readAll(int fd, std::size_t limit) {
   std::string data;
@@ -30,4 +30,4 @@ bool writeAll(int fd, const std::string& bytes) {
   return true;
 }
 
-}  // namespace kestrune::platform
+}  // namespace kestrune::common

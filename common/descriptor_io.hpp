@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace kestrune::platform {
+namespace kestrune::common {
 
 // Everything up to the end of the data; nothing on an error or when more
 // than `limit` bytes come.
@@ -14,4 +14,4 @@ std::optional<std::string> readAll(int fd, std::size_t limit);
 // True when every byte was written.
 bool writeAll(int fd, const std::string& bytes);
 
-}  // namespace kestrune::platform
+}  // namespace kestrune::common

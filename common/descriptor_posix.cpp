@@ -3,7 +3,7 @@
 
 #include "common/descriptor.hpp"
 
-namespace kestrune::platform {
+namespace kestrune::common {
 
 void Descriptor::reset() {
   if (fd_ >= 0) ::close(fd_);
@@ -33,4 +33,4 @@ bool keepAcrossExec(int fd) {
   return ::fcntl(fd, F_SETFD, 0) == 0;
 }
 
-}  // namespace kestrune::platform
+}  // namespace kestrune::common

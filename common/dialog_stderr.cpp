@@ -1,9 +1,9 @@
 // The dialog backend for runs without a display.
 #include <cstdio>
 
-#include "common/dialog.hpp"
+#include "common/dialog_types.hpp"
 
-namespace kestrune::platform {
+namespace kestrune::common {
 namespace {
 
 bool stderrAvailable() {
@@ -11,13 +11,17 @@ bool stderrAvailable() {
 }
 
 int stderrRun(const Dialog& dialog) {
-  std::fprintf(stderr, "%s\n%s\n", dialog.title.c_str(), dialog.body.c_str());
-  std::fflush(stderr);
+  printDialog(dialog.title, dialog.body);
   return 0;
 }
 
 }  // namespace
 
+void printDialog(const std::string& title, const std::string& body) {
+  std::fprintf(stderr, "%s\n%s\n", title.c_str(), body.c_str());
+  std::fflush(stderr);
+}
+
 const DialogBackend stderrDialogs{stderrAvailable, stderrRun};
 
-}  // namespace kestrune::platform
+}  // namespace kestrune::common

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace kestrune::platform {
+namespace kestrune::common {
 
 // An argument vector in the form execv reads: the texts it owns, each
 // pointed to once, and the null pointer that ends the vector. Every pointer
@@ -26,4 +26,4 @@ class ExecVector {
 // `argv` and the current environment. Returns only when that fails.
 void replaceProcess(const std::string& path, const std::vector<std::string>& argv);
 
-}  // namespace kestrune::platform
+}  // namespace kestrune::common

@@ -2,7 +2,7 @@
 
 #include "common/exec.hpp"
 
-namespace kestrune::platform {
+namespace kestrune::common {
 
 ExecVector::ExecVector(std::vector<std::string> args) : args_(std::move(args)) {
   pointers_.reserve(args_.size() + 1);
@@ -15,4 +15,4 @@ void replaceProcess(const std::string& path, const std::vector<std::string>& arg
   ::execv(path.c_str(), vector.data());
 }
 
-}  // namespace kestrune::platform
+}  // namespace kestrune::common

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <limits>
 
-namespace kestrune::platform {
+namespace kestrune::common {
 namespace {
 
 constexpr const char* kFailed = "failed";
@@ -170,4 +170,4 @@ std::optional<HttpAnswer> answerFrom(std::string message) {
   return answer;
 }
 
-}  // namespace kestrune::platform
+}  // namespace kestrune::common

@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "common/dialog.hpp"
+#include "common/dialog_types.hpp"
 #include "common/http.hpp"
-#include "common/login.hpp"
+#include "common/login_types.hpp"
 
-namespace kestrune::platform {
+namespace kestrune::common {
 
 // The largest body an answer carries: the fetch program stops a transfer
 // that goes past it, and the launcher reads no more than that.
@@ -68,4 +68,4 @@ std::string answerMessageHead(const HttpAnswer& answer);
 // a large body is never held twice.
 std::optional<HttpAnswer> answerFrom(std::string message);
 
-}  // namespace kestrune::platform
+}  // namespace kestrune::common

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace kestrune::platform {
+namespace kestrune::common {
 
 // How long an exchange may take. The launcher always asks for these; the
 // request carries them so that the fetch program's tests can ask for less.
@@ -33,4 +33,4 @@ struct HttpAnswer {
   long status = 0;                  // the HTTP status, 0 without a response
 };
 
-}  // namespace kestrune::platform
+}  // namespace kestrune::common

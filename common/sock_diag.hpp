@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-namespace kestrune::platform {
+namespace kestrune::common {
 
 // An address and port; an IPv4 address, also one mapped into IPv6, is held
 // as IPv4 (family 4) in the first four bytes, an IPv6 one as family 6.
@@ -73,4 +73,4 @@ class SocketTable {
   int fd_ = -1;
 };
 
-}  // namespace kestrune::platform
+}  // namespace kestrune::common

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <functional>
 
-namespace kestrune::platform {
+namespace kestrune::common {
 namespace {
 
 constexpr std::uint32_t kEstablishedOnly = 1U << TCP_ESTABLISHED;
@@ -163,4 +163,4 @@ std::optional<SocketFate> SocketTable::fateOf(const TcpSocket& socket) {
   return fate;
 }
 
-}  // namespace kestrune::platform
+}  // namespace kestrune::common

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace kestrune::platform {
+namespace kestrune::common {
 
 // What a child gets besides this process's own descriptors. A descriptor of
 // -1 leaves that one as it is; the others are moved onto the standard
@@ -43,4 +43,4 @@ std::optional<Spawned> spawnProcess(const std::string& path, const std::vector<s
 // nothing when the end cannot be learnt.
 std::optional<int> awaitProcess(pid_t pid);
 
-}  // namespace kestrune::platform
+}  // namespace kestrune::common

@@ -10,7 +10,7 @@
 #include "common/exec.hpp"
 #include "common/spawn.hpp"
 
-namespace kestrune::platform {
+namespace kestrune::common {
 namespace {
 
 // Moves `fd` onto `target` (or lets it stay open across the exec when it is
@@ -94,4 +94,4 @@ std::optional<int> awaitProcess(pid_t pid) {
   }
 }
 
-}  // namespace kestrune::platform
+}  // namespace kestrune::common

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kestrune::platform {
+namespace kestrune::common {
 
 // Every piece of `text` between the separators, empty ones included: "a::b"
 // gives "a", "", "b"; "" gives one empty piece.
@@ -28,4 +28,4 @@ inline std::vector<std::string_view> splitEnded(std::string_view text, char term
   return pieces;
 }
 
-}  // namespace kestrune::platform
+}  // namespace kestrune::common

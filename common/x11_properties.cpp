@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace kestrune::platform {
+namespace kestrune::common {
 
 xcb_atom_t atomNamed(xcb_connection_t* connection, const std::string& name) {
   const auto reply = own(xcb_intern_atom_reply(
@@ -20,4 +20,4 @@ std::vector<std::uint32_t> items(xcb_connection_t* connection, xcb_window_t wind
   return std::vector<std::uint32_t>(data, data + std::max(count, 0));
 }
 
-}  // namespace kestrune::platform
+}  // namespace kestrune::common

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace kestrune::platform {
+namespace kestrune::common {
 
 // A reply of the server, freed with the C library's free.
 template <typename Reply>
@@ -30,4 +30,4 @@ xcb_atom_t atomNamed(xcb_connection_t* connection, const std::string& name);
 std::vector<std::uint32_t> items(xcb_connection_t* connection, xcb_window_t window,
                                  xcb_atom_t property, xcb_atom_t type, std::uint32_t most);
 
-}  // namespace kestrune::platform
+}  // namespace kestrune::common

@@ -7,6 +7,7 @@
 
 #include "base/text_measure.hpp"
 #include "base/texts.hpp"
+#include "common/address.hpp"
 #include "common/comma_list.hpp"
 #include "common/split.hpp"
 #include "connect/file_text.hpp"
@@ -14,8 +15,6 @@
 namespace kestrune::connect {
 namespace {
 
-constexpr int kDefaultPort = 3389;
-constexpr int kGatewayPort = 443;
 constexpr std::string_view kNameChars =
     "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-_";
 constexpr std::string_view kIpv6Chars = "0123456789abcdefABCDEF:.";
@@ -124,7 +123,7 @@ std::optional<std::uint64_t> addressPart(std::string_view part) {
 // decimal. Nothing for a name; an empty text for a number the resolver may
 // read in its own way (a part too large, "08", a bare "0x").
 std::optional<std::string> numericIpv4(std::string_view host) {
-  const std::vector<std::string_view> texts = platform::splitAll(host, '.');
+  const std::vector<std::string_view> texts = common::splitAll(host, '.');
   if (texts.size() > 4 || !std::all_of(texts.begin(), texts.end(), numericPart)) {
     return std::nullopt;
   }
@@ -189,7 +188,7 @@ std::optional<Endpoint> computerOf(const Values& values) {
   auto address = text(values, "alternate full address");
   if (!address || address->empty()) address = text(values, "full address");
   if (!address) return std::nullopt;
-  int port = kDefaultPort;
+  int port = common::kRdpPort;
   if (find(values, "server port", 'i') != nullptr) {
     const auto given = number(values, "server port");
     if (!given || !isPort(*given)) return std::nullopt;
@@ -202,7 +201,7 @@ std::optional<Gateway> gatewayOf(const Values& values, std::vector<bool>& refuse
   const auto method = number(values, "gatewayusagemethod");
   if (!method || (*method != 1 && *method != 2)) return std::nullopt;
   const auto host = text(values, "gatewayhostname");
-  const auto address = host ? parseAddress(*host, kGatewayPort) : std::nullopt;
+  const auto address = host ? parseAddress(*host, common::kGatewayPort) : std::nullopt;
   if (!address) {
     refused[kBadGateway] = true;
     return std::nullopt;
@@ -275,23 +274,10 @@ void markRequests(const Values& values, const std::optional<RemoteProgram>& prog
 }  // namespace
 
 std::optional<Endpoint> parseAddress(std::string_view text, int defaultPort) {
-  std::string_view host = text;
-  std::string_view port;
-  const bool bracketed = text.starts_with('[');
-  if (bracketed) {
-    const auto close = text.find(']');
-    if (close == std::string_view::npos) return std::nullopt;
-    host = text.substr(1, close - 1);
-    const std::string_view rest = text.substr(close + 1);
-    if (!rest.empty() && (!rest.starts_with(':') || rest.size() == 1)) return std::nullopt;
-    if (!rest.empty()) port = rest.substr(1);
-  } else if (const auto colon = text.find(':'); colon != std::string_view::npos) {
-    if (text.find(':', colon + 1) == std::string_view::npos) {
-      host = text.substr(0, colon);
-      port = text.substr(colon + 1);
-      if (port.empty()) return std::nullopt;
-    }
-  }
+  const auto parts = common::splitAddress(text);
+  if (!parts) return std::nullopt;
+  const std::string_view host = parts->host;
+  const bool bracketed = parts->bracketed;
   const bool ipv6 = host.find(':') != std::string_view::npos;
   if (host.empty() || host.size() > kHostBytes) return std::nullopt;
   if (ipv6 ? !base::onlyCharsFrom(host, kIpv6Chars) || host.find(":::") != std::string_view::npos
@@ -300,31 +286,25 @@ std::optional<Endpoint> parseAddress(std::string_view text, int defaultPort) {
   }
   const auto numeric = ipv6 ? std::nullopt : numericIpv4(host);
   if (numeric && numeric->empty()) return std::nullopt;
-  int number = defaultPort;
-  if (!port.empty()) {
-    if (port.size() > 5 || !base::onlyCharsFrom(port, "0123456789")) return std::nullopt;
-    const auto value = integerValue(port);
-    if (!value || !isPort(*value)) return std::nullopt;
-    number = static_cast<int>(*value);
-  }
+  const int number = parts->port ? int{*parts->port} : defaultPort;
   if (!isPort(number)) return std::nullopt;
   return Endpoint{numeric ? *numeric : std::string(host), number};
 }
 
 std::optional<std::string> programList(const RemoteProgram& program) {
-  std::vector<platform::CommaField> fields{{"program:", program.program}};
+  std::vector<common::CommaField> fields{{"program:", program.program}};
   if (!program.name.empty()) fields.push_back({"name:", program.name});
   if (!program.command.empty()) fields.push_back({"cmd:", program.command});
-  return platform::commaList(fields);
+  return common::commaList(fields);
 }
 
 std::string gatewayList(const Gateway& gateway) {
   // FreeRDP 3 takes the port after the last colon and keeps brackets as part
   // of the name, so an IPv6 host goes without them.
   const std::string address = gateway.address.host + ":" + std::to_string(gateway.address.port);
-  std::vector<platform::CommaField> fields{{"g:", address}};
+  std::vector<common::CommaField> fields{{"g:", address}};
   if (gateway.detect) fields.push_back({"usage-method:", "detect"});
-  return platform::commaList(fields).value_or("");
+  return common::commaList(fields).value_or("");
 }
 
 ConnectionFile readConnectionFile(std::string_view bytes) {

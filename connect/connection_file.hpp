@@ -12,17 +12,16 @@
 #include <string_view>
 #include <vector>
 
-#include "common/client_contract.hpp"
-#include "common/login.hpp"
+#include "common/login_types.hpp"
 #include "launch/fixed_args.hpp"
 
 namespace kestrune::connect {
 
-// The largest connection file read, in bytes; the adapter reads no more.
-inline constexpr std::size_t kConnectionFileLimit = platform::kConnectionFileLimit;
+// The largest connection file read, in bytes; real ones hold a few KB.
+inline constexpr std::size_t kConnectionFileLimit = 1024 * 1024;
 
 // The most characters (UTF-16 units) a kept text value may hold.
-inline constexpr std::size_t kUserNameUnits = platform::kUserNameUnits;
+inline constexpr std::size_t kUserNameUnits = common::kUserNameUnits;
 inline constexpr std::size_t kDomainUnits = 255;
 inline constexpr std::size_t kProgramUnits = 260;
 inline constexpr std::size_t kLoadBalanceUnits = 512;

@@ -5,6 +5,7 @@
 #include "base/alert.hpp"
 #include "base/text_measure.hpp"
 #include "base/texts.hpp"
+#include "common/address.hpp"
 #include "connect/tunnel_warning.hpp"
 #include "launch/fixed_args.hpp"
 #include "launch/handover.hpp"
@@ -14,7 +15,6 @@ namespace {
 
 constexpr std::string_view kSafeChars =
     "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-_:@\\";
-constexpr int kDefaultPort = 3389;
 
 const nlohmann::json* member(const nlohmann::json& object, const char* key) {
   const auto found = object.find(key);
@@ -56,7 +56,7 @@ std::optional<Details> checkDetails(const nlohmann::json& answer) {
   auto host = stringMember(answer, "host");
   auto username = stringMember(answer, "username");
   auto password = stringMember(answer, "password");
-  const double port = portNumber(answer).value_or(kDefaultPort);
+  const double port = portNumber(answer).value_or(common::kRdpPort);
   if (!host || !username || !password) return std::nullopt;
   if (!safeValue(*host) || !safeValue(*username)) return std::nullopt;
   // A NUL would end the password early in the client, which reads C texts.

@@ -15,7 +15,7 @@
 namespace kestrune::connect {
 namespace {
 
-std::string requestLines(const std::vector<std::string>& refused) {
+std::string refusalLines(const std::vector<std::string>& refused) {
   if (refused.empty()) return "";
   std::string text = base::kRefusedHeading;
   for (const auto& item : refused) text += base::kRefusedLine + item;
@@ -25,11 +25,11 @@ std::string requestLines(const std::vector<std::string>& refused) {
 std::string sharedLines(const launch::Sharing& sharing, bool transferShared) {
   std::string text;
   if (sharing.clipboard && transferShared) {
-    text = base::around(base::kSharesFolder, launch::kTransferFolderName);
+    text = base::fillIn(base::kSharesFolder, launch::kTransferFolderName);
   } else if (sharing.clipboard) {
     text = base::kSharesClipboard;
   } else if (transferShared) {
-    text = base::around(base::kSharesOnlyFolder, launch::kTransferFolderName);
+    text = base::fillIn(base::kSharesOnlyFolder, launch::kTransferFolderName);
   } else {
     text = base::kSharesNothing;
   }
@@ -82,8 +82,8 @@ std::string addressText(const Endpoint& endpoint) {
   return host + ":" + std::to_string(endpoint.port);
 }
 
-platform::LoginDialog loginDialogFor(const ConnectionFile& file, const std::string& openedPath,
-                                     bool transferShared) {
+common::LoginDialog loginDialogFor(const ConnectionFile& file, const std::string& openedPath,
+                                   bool transferShared) {
   std::string body = base::kFileDialogIntro;
   body += '\n';
   addLine(body, base::kFileDialogFile, shownFileName(openedPath));
@@ -98,20 +98,20 @@ platform::LoginDialog loginDialogFor(const ConnectionFile& file, const std::stri
       addLine(body, base::kFileDialogCommandLine, shown(program->command));
     }
   }
-  body += requestLines(file.refused) + sharedLines(file.sharing, transferShared);
+  body += refusalLines(file.refused) + sharedLines(file.sharing, transferShared);
   return {base::kAlertTitle, base::displayable(body), file.username};
 }
 
-bool usableCredentials(const platform::Credentials& credentials) {
+bool usableCredentials(const common::Credentials& credentials) {
   const auto fits = [](const std::string& text, std::size_t units) {
     return !text.empty() && base::utf16Length(text) <= units && !hasControlCharacter(text);
   };
-  return fits(credentials.password, platform::kPasswordUnits) &&
+  return fits(credentials.password, common::kPasswordUnits) &&
          fits(credentials.username, kUserNameUnits);
 }
 
 std::vector<std::string> fileSessionArgs(const ConnectionFile& file,
-                                         const platform::Credentials& credentials) {
+                                         const common::Credentials& credentials) {
   const Endpoint& computer = *file.computer;
   std::vector<std::string> args{"/v:" + computer.host + ":" + std::to_string(computer.port)};
   if (!credentials.username.empty()) args.push_back("/u:" + credentials.username);
@@ -132,16 +132,16 @@ void connectWithFile(const std::string& openedPath, std::string_view bytes) {
   const ConnectionFile file = readConnectionFile(bytes);
   if (!file.computer) base::alertAndQuit(kNoComputerAlert);
   const std::vector<std::string> fixed = launch::withSharing(launch::fixedArgs(), file.sharing);
-  platform::LoginAnswer answer =
+  common::LoginAnswer answer =
       platform::askLogin(loginDialogFor(file, openedPath, hasDrive(fixed)));
   switch (answer.outcome) {
-    case platform::LoginOutcome::NotShown:
+    case common::LoginOutcome::NotShown:
       std::exit(1);
-    case platform::LoginOutcome::Failed:
+    case common::LoginOutcome::Failed:
       base::alertAndQuit(launch::kStartAlert);
-    case platform::LoginOutcome::Declined:
+    case common::LoginOutcome::Declined:
       std::exit(0);
-    case platform::LoginOutcome::Answered:
+    case common::LoginOutcome::Answered:
       break;
   }
   if (!usableCredentials(answer.credentials)) std::exit(0);

@@ -30,19 +30,19 @@ std::string addressText(const Endpoint& endpoint);
 // the computer, the domain, the gateway, the remote program, its path and
 // its command line, those the file gives), then what is refused and what is
 // shared.
-platform::LoginDialog loginDialogFor(const ConnectionFile& file, const std::string& openedPath,
-                                     bool transferShared);
+common::LoginDialog loginDialogFor(const ConnectionFile& file, const std::string& openedPath,
+                                   bool transferShared);
 
 // True when the answer can stand in the arguments: a user name and a
 // password, within their limits and without control characters.
-bool usableCredentials(const platform::Credentials& credentials);
+bool usableCredentials(const common::Credentials& credentials);
 
 // "/v:HOST:PORT", "/u:USER" (with a user name), "/d:DOMAIN" (with a domain in
 // the file, unless the user name names its own),
 // "/p:PASSWORD", the window title, then the gateway, the remote program and
 // the load-balance cookie when the file gives them.
 std::vector<std::string> fileSessionArgs(const ConnectionFile& file,
-                                         const platform::Credentials& credentials);
+                                         const common::Credentials& credentials);
 
 // Reads the opened file's `bytes`, asks for the password and hands the
 // session over; ends the run with the fatal alert when the file names no

@@ -24,8 +24,7 @@ QueryItem itemFrom(std::string_view written) {
 
 std::vector<QueryItem> queryItems(std::string_view query) {
   std::vector<QueryItem> items;
-  for (const std::string_view item : platform::splitAll(query, '&'))
-    items.push_back(itemFrom(item));
+  for (const std::string_view item : common::splitAll(query, '&')) items.push_back(itemFrom(item));
   return items;
 }
 

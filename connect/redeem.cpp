@@ -27,11 +27,11 @@ std::optional<std::string> redemptionAddress(const std::optional<std::string>& a
   return std::nullopt;
 }
 
-platform::HttpRequest redemptionRequest(const std::string& address, const std::string& token) {
+common::HttpRequest redemptionRequest(const std::string& address, const std::string& token) {
   return {address, "application/json", nlohmann::json{{"token", token}}.dump()};
 }
 
-Verdict judgeAnswer(const platform::HttpAnswer& answer) {
+Verdict judgeAnswer(const common::HttpAnswer& answer) {
   if (answer.failed || !answer.body) return Alert{kUnreachableAlert};
   auto object = base::parseJsonMembers(*answer.body, kAnswerMembers);
   if (!object) return Alert{kContentAlert};

@@ -24,7 +24,7 @@ using base::kUnreachableAlert;
 std::optional<std::string> redemptionAddress(const std::optional<std::string>& apiBase);
 
 // The request for `token`: a POST of {"token":"…"} as JSON.
-platform::HttpRequest redemptionRequest(const std::string& address, const std::string& token);
+common::HttpRequest redemptionRequest(const std::string& address, const std::string& token);
 
 // The verdict on the answer: the connection details (a JSON object with status
 // 200), or the text of the alert that ends the run.
@@ -32,7 +32,7 @@ struct Alert {
   std::string text;
 };
 using Verdict = std::variant<nlohmann::json, Alert>;
-Verdict judgeAnswer(const platform::HttpAnswer& answer);
+Verdict judgeAnswer(const common::HttpAnswer& answer);
 
 // Exchanges the token for the connection details and goes on to connect, or
 // ends the run with the alert for what went wrong. Never returns.

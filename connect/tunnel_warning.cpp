@@ -18,7 +18,7 @@ bool routeUsesTunnel(const std::string& host) {
   return interface && isTunnelInterface(*interface);
 }
 
-platform::Dialog networkWarning() {
+common::Dialog networkWarning() {
   return {base::kAlertTitle,
           std::string(base::kTunnelWarning) + base::kNetworkAdvice,
           {base::kConnectAnywayButton, base::kNotNowButton}};

@@ -21,7 +21,7 @@ bool isTunnelInterface(std::string_view name);
 bool routeUsesTunnel(const std::string& host);
 
 // The warning, with "仍然连接" first and default and "先不连" second.
-platform::Dialog networkWarning();
+common::Dialog networkWarning();
 
 // Returns when no tunnel carries the route or the user connects anyway; ends
 // the process with status 0 when the user declines.

@@ -91,7 +91,7 @@ json readMembers(const json& object) {
   return kept;
 }
 
-void checkVerdict(const platform::HttpAnswer& answer) {
+void checkVerdict(const common::HttpAnswer& answer) {
   const auto verdict = connect::judgeAnswer(answer);
   const auto* alert = std::get_if<connect::Alert>(&verdict);
   if (answer.failed || !answer.body) {
@@ -127,7 +127,7 @@ void checkVerdict(const platform::HttpAnswer& answer) {
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size) {
   using namespace kestrune;
   if (size < 3) return 0;
-  platform::HttpAnswer answer;
+  common::HttpAnswer answer;
   answer.failed = (data[0] & 1) != 0;
   answer.status = data[1] < 0x80 ? 200 : ((data[1] & 0x7F) << 8 | data[2]) - 0x100;
   if ((data[0] & 2) == 0) answer.body = fuzz::textOf(data + 3, size - 3);

@@ -110,7 +110,7 @@ std::vector<std::string> valueLines(const std::string& body) {
   if (start == std::string::npos) return lines;
   const auto end = body.find("\n\n", start + 2);
   const std::string_view block = std::string_view(body).substr(start + 2, end - start - 2);
-  for (const std::string_view line : platform::splitAll(block, '\n')) lines.emplace_back(line);
+  for (const std::string_view line : common::splitAll(block, '\n')) lines.emplace_back(line);
   return lines;
 }
 

@@ -30,10 +30,10 @@ double rawDouble(FuzzedDataProvider& input) {
 }
 
 void checkDisplayHeight(FuzzedDataProvider& input) {
-  std::optional<platform::Frame> screen;
+  std::optional<platform::ScreenFrame> screen;
   if (input.ConsumeBool()) {
-    screen =
-        platform::Frame{rawDouble(input), rawDouble(input), rawDouble(input), rawDouble(input)};
+    screen = platform::ScreenFrame{rawDouble(input), rawDouble(input), rawDouble(input),
+                                   rawDouble(input)};
   }
   const int height = launch::displayHeight(screen);
   require(height % 2 == 0, "the display height is even");
@@ -77,7 +77,7 @@ std::vector<std::string> checkFixedArgs(FuzzedDataProvider& input) {
 }
 
 void checkHandover(const std::vector<std::string>& args) {
-  const std::string text = platform::handoverText(args);
+  const std::string text = common::handoverText(args);
   std::size_t bytes = 0;
   std::size_t feedsInArgs = 0;
   for (const auto& arg : args) {
@@ -89,7 +89,7 @@ void checkHandover(const std::vector<std::string>& args) {
   require(feeds == args.size() + feedsInArgs, "one line feed ends each argument");
   require(text.empty() || text.back() == '\n', "the text ends with a line feed");
   if (feedsInArgs != 0) return;
-  require(platform::splitHandover(text) == args,
+  require(common::splitHandover(text) == args,
           "the client's split gives back the launcher's arguments");
 }
 

@@ -15,6 +15,7 @@
 // its default button, as it would in the launcher.
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string_view>
 
 #include "common/descriptor_io.hpp"
@@ -25,59 +26,74 @@
 
 namespace {
 
-using namespace kestrune::platform;
+using namespace kestrune::helpers;
+namespace common = kestrune::common;
 
-constexpr std::size_t kDialogLimit = kDialogMessageLimit;
+constexpr std::size_t kDialogLimit = common::kDialogMessageLimit;
 
-int show(bool fatal) {
-  const auto input = readAll(0, kDialogLimit);
-  const auto dialog = input ? dialogFrom(*input) : std::nullopt;
+// Shows the dialog that comes on standard input; the index of the chosen
+// button (-1: dismissed in any other way), nothing when no dialog came.
+std::optional<int> showInputDialog() {
+  const auto input = common::readAll(0, kDialogLimit);
+  const auto dialog = input ? common::dialogFrom(*input) : std::nullopt;
   if (!dialog) {
     std::fprintf(stderr, "kestrune-alert: no dialog on standard input\n");
-    return fatal ? 1 : kDismissed;
+    return std::nullopt;
   }
-  const DialogBackend& backend = gtkDialogs.available() ? gtkDialogs : stderrDialogs;
-  const int answer = backend.run(*dialog);
-  if (fatal) return 1;
-  return answer >= 0 ? answer : kDismissed;
+  const common::DialogBackend& backend =
+      gtkDialogs.available() ? gtkDialogs : common::stderrDialogs;
+  return backend.run(*dialog);
+}
+
+// The fatal alert: status 1 however it ends.
+int fatalAlert() {
+  showInputDialog();
+  return 1;
+}
+
+// A question: the chosen button's index, common::kDismissed when none was chosen.
+int question() {
+  const auto answer = showInputDialog();
+  return answer && *answer >= 0 ? *answer : common::kDismissed;
 }
 
 // The sign-in dialog; without a display its text goes to standard error and
 // nothing is answered.
 int login() {
-  const auto input = readAll(0, kDialogLimit);
-  const auto dialog = input ? loginFrom(*input) : std::nullopt;
+  const auto input = common::readAll(0, kDialogLimit);
+  const auto dialog = input ? common::loginFrom(*input) : std::nullopt;
   if (!dialog) {
     std::fprintf(stderr, "kestrune-alert: no dialog on standard input\n");
-    return kDismissed;
+    return common::kDismissed;
   }
   if (!gtkReady()) {
-    std::fprintf(stderr, "%s\n%s\n", dialog->title.c_str(), dialog->body.c_str());
-    return kDismissed;
+    common::printDialog(dialog->title, dialog->body);
+    return common::kDismissed;
   }
   auto answer = runLoginWindow(*dialog);
-  if (!answer) return kDismissed;
-  std::string message = credentialsMessage(*answer);
-  const bool written = writeAll(1, message);
+  if (!answer) return common::kDismissed;
+  std::string message = common::credentialsMessage(*answer);
+  const bool written = common::writeAll(1, message);
   message.assign(message.size(), '\0');
   answer->password.assign(answer->password.size(), '\0');
-  return written ? 0 : kDismissed;
+  return written ? 0 : common::kDismissed;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string_view mode = argc >= 2 ? argv[1] : "";
-  if (mode == kLoginMode && argc == 2) {
+  if (mode == common::kLoginMode && argc == 2) {
     try {
       return login();
     } catch (const std::exception& error) {
       std::fprintf(stderr, "kestrune-alert: %s\n", error.what());
-      return kDismissed;
+      return common::kDismissed;
     }
   }
-  const bool known = (mode == kFatalMode || mode == kAskMode) &&
-                     (argc == 2 || (mode == kFatalMode && std::string_view(argv[2]) == kRunMarker));
+  const bool known = (mode == common::kFatalMode || mode == common::kAskMode) &&
+                     (argc == 2 || (mode == common::kFatalMode &&
+                                    std::string_view(argv[2]) == common::kRunMarker));
   if (!known) {
     std::fprintf(stderr,
                  "usage: kestrune-alert --fatal [--run ARGS...] | --ask | --login, the dialog on "
@@ -85,9 +101,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    return show(mode == kFatalMode);
+    return mode == common::kFatalMode ? fatalAlert() : question();
   } catch (const std::exception& error) {
     std::fprintf(stderr, "kestrune-alert: %s\n", error.what());
-    return mode == kFatalMode ? 1 : kDismissed;
+    return mode == common::kFatalMode ? 1 : common::kDismissed;
   }
 }

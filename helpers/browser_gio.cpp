@@ -2,7 +2,7 @@
 
 #include "helpers/browser_gio.hpp"
 
-namespace kestrune::platform {
+namespace kestrune::helpers {
 
 std::optional<std::string> openWithDefaultHandler(const std::string& address) {
   GError* error = nullptr;
@@ -12,4 +12,4 @@ std::optional<std::string> openWithDefaultHandler(const std::string& address) {
   return why;
 }
 
-}  // namespace kestrune::platform
+}  // namespace kestrune::helpers

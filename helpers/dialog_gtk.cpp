@@ -9,7 +9,7 @@
 #include "helpers/dialog_window.hpp"
 #include "helpers/gtk_init.hpp"
 
-namespace kestrune::platform {
+namespace kestrune::helpers {
 namespace {
 
 // Label of the single button of a dialog that names none: the word GTK's own
@@ -113,7 +113,7 @@ void styleHeading(GtkMessageDialog* dialog) {
   pango_attr_list_unref(attributes);
 }
 
-int gtkRun(const Dialog& dialog) {
+int gtkRun(const common::Dialog& dialog) {
   // Texts go through "%s" so that nothing in them is read as a format or as
   // markup.
   GtkWidget* widget =
@@ -151,6 +151,6 @@ int gtkRun(const Dialog& dialog) {
 
 }  // namespace
 
-const DialogBackend gtkDialogs{gtkAvailable, gtkRun};
+const common::DialogBackend gtkDialogs{gtkAvailable, gtkRun};
 
-}  // namespace kestrune::platform
+}  // namespace kestrune::helpers

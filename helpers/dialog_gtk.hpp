@@ -1,12 +1,12 @@
 // The alert program's dialogs, drawn by GTK.
 #pragma once
 
-#include "common/dialog.hpp"
+#include "common/dialog_types.hpp"
 
-namespace kestrune::platform {
+namespace kestrune::helpers {
 
 // A real window on the desktop's display, drawn in this process by GTK: the
 // bundle's alert program.
-extern const DialogBackend gtkDialogs;
+extern const common::DialogBackend gtkDialogs;
 
-}  // namespace kestrune::platform
+}  // namespace kestrune::helpers

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <system_error>
 
-namespace kestrune::platform {
+#include "common/bundle.hpp"
+
+namespace kestrune::helpers {
 namespace {
 
 namespace fs = std::filesystem;
@@ -23,13 +25,6 @@ gboolean addLanguage(PangoAttribute* attribute, gpointer list) {
 
 void markLanguageOf(GtkWidget* widget, gpointer) {
   markLanguage(widget);
-}
-
-// The folder above the folder of the running program's executable.
-fs::path ownBundleRoot() {
-  std::error_code error;
-  const fs::path executable = fs::read_symlink("/proc/self/exe", error);
-  return error ? fs::path() : executable.parent_path().parent_path();
 }
 
 // The PNG file at `file`, read as PNG whatever the MIME database says (the
@@ -79,9 +74,9 @@ void markLanguage(GtkWidget* widget) {
     gtk_container_forall(GTK_CONTAINER(widget), markLanguageOf, nullptr);
 }
 
-std::vector<fs::path> bundleIconFiles(const fs::path& bundleRoot) {
+std::vector<fs::path> bundleIconFiles(const fs::path& root) {
   std::vector<fs::path> files;
-  for (const fs::path& icons : {bundleRoot / "share/icons", bundleRoot / "../../share/icons"}) {
+  for (const fs::path& icons : {root / "share/icons", root / "../../share/icons"}) {
     for (const char* size : kIconSizes) {
       std::error_code error;
       const fs::path file = icons / "hicolor" / size / "apps" / (std::string(kIconName) + ".png");
@@ -97,7 +92,7 @@ void setLauncherIcon(GtkWindow* window) {
     gtk_window_set_icon_name(window, kIconName);
     return;
   }
-  GList* icons = loadIcons(bundleIconFiles(ownBundleRoot()));
+  GList* icons = loadIcons(bundleIconFiles(common::bundleRoot().value_or(std::string())));
   if (icons != nullptr) gtk_window_set_icon_list(window, icons);
   g_list_free_full(icons, g_object_unref);
 }
@@ -148,4 +143,4 @@ void setIcccmTitle(GtkWidget* window, const std::string& title) {
   }
 }
 
-}  // namespace kestrune::platform
+}  // namespace kestrune::helpers

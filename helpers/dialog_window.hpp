@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace kestrune::platform {
+namespace kestrune::helpers {
 
 // The language of every text the launcher shows. Without it fontconfig picks
 // the CJK font for the user's locale, and under any locale but Chinese the
@@ -30,7 +30,7 @@ void markLanguage(GtkWidget* widget);
 // The bundle's own copies of the icon, largest first: under the bundle's
 // share/icons, then under the share/icons of the prefix it is installed in
 // (the bundle is PREFIX/lib/kestrune).
-std::vector<std::filesystem::path> bundleIconFiles(const std::filesystem::path& bundleRoot);
+std::vector<std::filesystem::path> bundleIconFiles(const std::filesystem::path& root);
 
 // The launcher's icon on `window`: `kIconName` from the icon theme, else the
 // bundle's copies. Leaves the toolkit's default when neither is there.
@@ -55,4 +55,4 @@ void setUpDialogWindow(GtkWindow* window, const std::string& name, const std::st
 // which serves every locale, on the realized window.
 void setIcccmTitle(GtkWidget* window, const std::string& title);
 
-}  // namespace kestrune::platform
+}  // namespace kestrune::helpers

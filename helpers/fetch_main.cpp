@@ -8,17 +8,18 @@
 #include "helpers/http_curl.hpp"
 
 int main() {
-  using namespace kestrune::platform;
+  using namespace kestrune::helpers;
+  namespace common = kestrune::common;
   try {
-    const auto input = readAll(0, kRequestMessageLimit);
-    const auto request = input ? requestFrom(*input) : std::nullopt;
+    const auto input = common::readAll(0, common::kRequestMessageLimit);
+    const auto request = input ? common::requestFrom(*input) : std::nullopt;
     if (!request) {
       std::fprintf(stderr, "kestrune-fetch: no request on standard input\n");
       return 2;
     }
-    const HttpAnswer answer = postJson(*request);
-    const bool written = writeAll(1, answerMessageHead(answer)) &&
-                         (answer.failed || !answer.body || writeAll(1, *answer.body));
+    const common::HttpAnswer answer = postJson(*request);
+    const bool written = common::writeAll(1, common::answerMessageHead(answer)) &&
+                         (answer.failed || !answer.body || common::writeAll(1, *answer.body));
     return written ? 0 : 1;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "kestrune-fetch: %s\n", error.what());

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace kestrune::platform {
+namespace kestrune::helpers {
 namespace {
 
 bool sessionBusReachable() {
@@ -71,4 +71,4 @@ bool gtkReady() {
   return ready;
 }
 
-}  // namespace kestrune::platform
+}  // namespace kestrune::helpers

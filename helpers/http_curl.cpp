@@ -12,12 +12,12 @@
 #include "common/helper_messages.hpp"
 #include "helpers/http_curl.hpp"
 
-namespace kestrune::platform {
+namespace kestrune::helpers {
 namespace {
 
 // An answer larger than the helpers' body limit is no connection-details
 // answer; the transfer is stopped rather than buffered without end.
-constexpr std::size_t kMaxBody = kHelperBodyLimit;
+constexpr std::size_t kMaxBody = common::kHelperBodyLimit;
 // Debian's trust store, as ca-certificates keeps it.
 constexpr const char* kSystemTrustFile = "/etc/ssl/certs/ca-certificates.crt";
 constexpr const char* kSystemTrustFolder = "/etc/ssl/certs";
@@ -116,8 +116,8 @@ bool configureTls(CURL* easy) {
          set(easy, CURLOPT_CAPATH, kSystemTrustFolder);
 }
 
-bool configure(CURL* easy, const HttpRequest& request, curl_slist* headers, std::string* body,
-               ProgressWatch* watch) {
+bool configure(CURL* easy, const common::HttpRequest& request, curl_slist* headers,
+               std::string* body, ProgressWatch* watch) {
   return configureTls(easy) && set(easy, CURLOPT_URL, request.address.c_str()) &&
          set(easy, CURLOPT_PROTOCOLS_STR, "http,https") && set(easy, CURLOPT_NOPROXY, "*") &&
          set(easy, CURLOPT_FOLLOWLOCATION, 0L) && set(easy, CURLOPT_NOSIGNAL, 1L) &&
@@ -136,8 +136,8 @@ bool configure(CURL* easy, const HttpRequest& request, curl_slist* headers, std:
 
 }  // namespace
 
-HttpAnswer postJson(const HttpRequest& request) {
-  const HttpAnswer failed{true, {}, 0};
+common::HttpAnswer postJson(const common::HttpRequest& request) {
+  const common::HttpAnswer failed{true, {}, 0};
   if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return failed;
   // The watch and the body outlive the handle, whose clean-up may still close
   // a connection through the watch.
@@ -150,7 +150,7 @@ HttpAnswer postJson(const HttpRequest& request) {
   if (!easy || !headers) return failed;
   if (!configure(easy.get(), request, headers.get(), &body, &watch)) return failed;
   if (curl_easy_perform(easy.get()) != CURLE_OK) return failed;
-  HttpAnswer answer;
+  common::HttpAnswer answer;
   if (curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &answer.status) != CURLE_OK) {
     return failed;
   }
@@ -158,4 +158,4 @@ HttpAnswer postJson(const HttpRequest& request) {
   return answer;
 }
 
-}  // namespace kestrune::platform
+}  // namespace kestrune::helpers

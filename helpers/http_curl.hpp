@@ -3,12 +3,12 @@
 
 #include "common/http.hpp"
 
-namespace kestrune::platform {
+namespace kestrune::helpers {
 
 // POSTs the request and waits for the answer: no proxy of any setting or
 // variable, no cookies, no cache, standard certificate verification, the
 // request's limits, no redirects followed, http and https only. An option
 // the transport refuses fails the exchange.
-HttpAnswer postJson(const HttpRequest& request);
+common::HttpAnswer postJson(const common::HttpRequest& request);
 
-}  // namespace kestrune::platform
+}  // namespace kestrune::helpers

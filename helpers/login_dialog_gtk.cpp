@@ -16,7 +16,7 @@
 #include "helpers/dialog_window.hpp"
 #include "helpers/login_window.hpp"
 
-namespace kestrune::platform {
+namespace kestrune::helpers {
 namespace {
 
 constexpr const char* kCancelLabel = "取消";
@@ -50,7 +50,8 @@ bool filled(GtkEntry* entry, std::size_t units) {
 }
 
 bool canConnect(const Fields& fields) {
-  return filled(fields.user, kUserNameUnits) && filled(fields.password, kPasswordUnits);
+  return filled(fields.user, common::kUserNameUnits) &&
+         filled(fields.password, common::kPasswordUnits);
 }
 
 void onChanged(GtkEditable*, gpointer data) {
@@ -113,7 +114,7 @@ GtkWidget* bodyBox(const std::string& body, GtkWidget* window) {
     GtkWidget* part = nullptr;
     if (paragraph == 1) {
       part = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
-      for (const std::string_view line : platform::splitAll(text, '\n')) {
+      for (const std::string_view line : common::splitAll(text, '\n')) {
         gtk_box_pack_start(GTK_BOX(part), textLabel(std::string(line), valueChars, false), FALSE,
                            FALSE, 0);
       }
@@ -152,7 +153,7 @@ GtkWidget* fieldGrid(GtkWidget* user, GtkWidget* password) {
   return grid;
 }
 
-GtkWidget* contentBox(const LoginDialog& login, GtkWidget* window, GtkWidget* user,
+GtkWidget* contentBox(const common::LoginDialog& login, GtkWidget* window, GtkWidget* user,
                       GtkWidget* password) {
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 16);
   gtk_container_set_border_width(GTK_CONTAINER(box), kBorder);
@@ -163,7 +164,7 @@ GtkWidget* contentBox(const LoginDialog& login, GtkWidget* window, GtkWidget* us
 
 }  // namespace
 
-std::optional<Credentials> runLoginWindow(const LoginDialog& login) {
+std::optional<common::Credentials> runLoginWindow(const common::LoginDialog& login) {
   GtkWidget* widget = gtk_dialog_new();
   GtkDialog* dialog = GTK_DIALOG(widget);
   gtk_window_set_title(GTK_WINDOW(widget), login.title.c_str());
@@ -172,12 +173,12 @@ std::optional<Credentials> runLoginWindow(const LoginDialog& login) {
   GtkWidget* user = gtk_entry_new();
   // The entries' limits count characters; the launcher's, UTF-16 units,
   // which canConnect checks too.
-  gtk_entry_set_max_length(GTK_ENTRY(user), static_cast<gint>(kUserNameUnits));
+  gtk_entry_set_max_length(GTK_ENTRY(user), static_cast<gint>(common::kUserNameUnits));
   gtk_entry_set_text(GTK_ENTRY(user), login.username.c_str());
   GtkWidget* password = gtk_entry_new();
   gtk_entry_set_visibility(GTK_ENTRY(password), FALSE);
   gtk_entry_set_input_purpose(GTK_ENTRY(password), GTK_INPUT_PURPOSE_PASSWORD);
-  gtk_entry_set_max_length(GTK_ENTRY(password), static_cast<gint>(kPasswordUnits));
+  gtk_entry_set_max_length(GTK_ENTRY(password), static_cast<gint>(common::kPasswordUnits));
   gtk_container_add(GTK_CONTAINER(gtk_dialog_get_content_area(dialog)),
                     contentBox(login, widget, user, password));
   gtk_dialog_add_button(dialog, kCancelLabel, GTK_RESPONSE_CANCEL);
@@ -199,10 +200,10 @@ std::optional<Credentials> runLoginWindow(const LoginDialog& login) {
   gtk_editable_select_region(GTK_EDITABLE(user), 0, 0);
   gtk_window_present(GTK_WINDOW(widget));
   const int response = gtk_dialog_run(dialog);
-  std::optional<Credentials> answer;
+  std::optional<common::Credentials> answer;
   if (response == GTK_RESPONSE_ACCEPT && canConnect(fields)) {
-    answer =
-        Credentials{gtk_entry_get_text(GTK_ENTRY(user)), gtk_entry_get_text(GTK_ENTRY(password))};
+    answer = common::Credentials{gtk_entry_get_text(GTK_ENTRY(user)),
+                                 gtk_entry_get_text(GTK_ENTRY(password))};
   }
   // The entry's own buffer is wiped before the window goes.
   gtk_entry_set_text(GTK_ENTRY(password), "");
@@ -211,4 +212,4 @@ std::optional<Credentials> runLoginWindow(const LoginDialog& login) {
   return answer;
 }
 
-}  // namespace kestrune::platform
+}  // namespace kestrune::helpers

@@ -3,13 +3,13 @@
 
 #include <optional>
 
-#include "common/login.hpp"
+#include "common/login_types.hpp"
 
-namespace kestrune::platform {
+namespace kestrune::helpers {
 
 // Shows the dialog modally until the user connects (a user name and a
 // password typed, then Return or the connect button) or declines (取消,
 // Escape or closing the window). Needs the toolkit ready (gtkReady).
-std::optional<Credentials> runLoginWindow(const LoginDialog& dialog);
+std::optional<common::Credentials> runLoginWindow(const common::LoginDialog& dialog);
 
-}  // namespace kestrune::platform
+}  // namespace kestrune::helpers

@@ -10,9 +10,10 @@
 #include "helpers/browser_gio.hpp"
 
 int main() {
-  using namespace kestrune::platform;
+  using namespace kestrune::helpers;
+  namespace common = kestrune::common;
   try {
-    const auto address = readAll(0, kAddressMessageLimit);
+    const auto address = common::readAll(0, common::kAddressMessageLimit);
     if (!address || address->empty()) {
       std::fprintf(stderr, "kestrune-open: no address on standard input\n");
       return 2;

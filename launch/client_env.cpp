@@ -64,16 +64,16 @@ void prepareClientEnv(Origin origin) {
   const auto support = base::supportFolder();
   setVariable("XDG_CONFIG_HOME", support);
   if (support) updateSettingsFile(*support);
-  const auto root = platform::bundleRoot();
+  const auto root = common::bundleRoot();
   setVariable(
       "OPENSSL_MODULES",
       root ? std::optional(platform::joinPath(*root, "lib/x86_64/ossl-modules")) : std::nullopt);
-  setVariable(platform::kExitHookVariable, platform::executablePath());
-  setVariable(platform::kStartVariable, startTimeText(base::secondsSince1970()));
+  setVariable(common::kExitHookVariable, common::executablePath());
+  setVariable(common::kStartVariable, startTimeText(base::secondsSince1970()));
   if (origin == Origin::File) {
-    setenv(platform::kSessionVariable, platform::kFileSession, 1);
+    setenv(common::kSessionVariable, common::kFileSession, 1);
   } else {
-    unsetenv(platform::kSessionVariable);
+    unsetenv(common::kSessionVariable);
   }
 }
 

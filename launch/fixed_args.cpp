@@ -11,8 +11,8 @@
 
 namespace kestrune::launch {
 
-int displayHeight(const std::optional<platform::Frame>& screen) {
-  const platform::Frame frame = screen.value_or(platform::Frame{});
+int displayHeight(const std::optional<platform::ScreenFrame>& screen) {
+  const platform::ScreenFrame frame = screen.value_or(platform::ScreenFrame{});
   if (!(frame.width > 0)) return kDefaultHeight;
   const double half = std::trunc(frame.height * kSessionWidth / frame.width * 0.5);
   // No screen is that tall; a frame that would overflow counts as unusable.

@@ -22,7 +22,7 @@ inline constexpr int kReconnectAttempts = 15;
 
 // The remote desktop's height for a width of kSessionWidth, from the screen's
 // aspect ratio, always even; kDefaultHeight without a usable screen.
-int displayHeight(const std::optional<platform::Frame>& screen);
+int displayHeight(const std::optional<platform::ScreenFrame>& screen);
 
 // True when the transfer folder's path can stand in the drive argument: it is
 // absolute and holds no comma and no newline character.

@@ -9,22 +9,22 @@
 namespace kestrune::launch {
 
 std::string clientPathBeside(const std::string& launcherPath) {
-  return platform::joinPath(platform::parentFolder(launcherPath), kClientName);
+  return platform::joinPath(common::parentFolder(launcherPath), kClientName);
 }
 
 std::vector<std::string> clientArgv(const std::string& clientPath, int readEnd) {
-  return {clientPath, platform::argsFromArgument(readEnd)};
+  return {clientPath, common::argsFromArgument(readEnd)};
 }
 
 void execWithArgs(const std::vector<std::string>& args, Origin origin) {
   prepareClientEnv(origin);
   const std::string text = handoverText(args);
-  const auto launcher = platform::executablePath();
+  const auto launcher = common::executablePath();
   if (text.size() > kHandoverLimit || !launcher) base::alertAndQuit(kStartAlert);
-  const auto readEnd = platform::pipeHolding(text);
-  if (!readEnd || !platform::keepAcrossExec(readEnd->get())) base::alertAndQuit(kStartAlert);
+  const auto readEnd = common::pipeHolding(text);
+  if (!readEnd || !common::keepAcrossExec(readEnd->get())) base::alertAndQuit(kStartAlert);
   const std::string client = clientPathBeside(*launcher);
-  platform::replaceProcess(client, clientArgv(client, readEnd->get()));
+  common::replaceProcess(client, clientArgv(client, readEnd->get()));
   base::alertAndQuit(kStartAlert);
 }
 

@@ -12,9 +12,9 @@
 namespace kestrune::launch {
 
 // The client's file name and the hand-over text, as the client reads them.
-using platform::handoverText;
-using platform::kClientName;
-using platform::kHandoverLimit;
+using common::handoverText;
+using common::kClientName;
+using common::kHandoverLimit;
 // The alert when the client cannot be started.
 using base::kStartAlert;
 

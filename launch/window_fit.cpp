@@ -9,7 +9,7 @@ namespace kestrune::launch {
 
 std::optional<WindowFit> fitWindow(int height, const std::optional<platform::MainScreen>& screen) {
   if (!screen || height <= 0) return std::nullopt;
-  const platform::Frame area = screen->workArea.value_or(screen->frame);
+  const platform::ScreenFrame area = screen->workArea.value_or(screen->frame);
   const platform::Extents& frame = screen->decoration;
   const double roomWidth = std::floor(area.width - frame.left - frame.right);
   const double roomHeight = std::floor(area.height - frame.top - frame.bottom);

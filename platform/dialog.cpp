@@ -5,12 +5,12 @@ namespace kestrune::platform {
 namespace {
 
 // The backends in the order they are tried; standard error is always there.
-constexpr const DialogBackend* kBackends[] = {&programDialogs, &stderrDialogs};
+constexpr const common::DialogBackend* kBackends[] = {&programDialogs, &common::stderrDialogs};
 
 }  // namespace
 
-int runDialog(const Dialog& dialog) {
-  for (const DialogBackend* backend : kBackends) {
+int runDialog(const common::Dialog& dialog) {
+  for (const common::DialogBackend* backend : kBackends) {
     if (backend->available()) return backend->run(dialog);
   }
   return -1;

@@ -12,32 +12,38 @@
 namespace kestrune::platform {
 namespace {
 
-int programRun(const Dialog& dialog) {
-  const auto program = besideExecutable(kAlertProgram);
-  if (!program) return stderrDialogs.run(dialog);
-  const HelperRun run = runHelper(*program, {*program, kAskMode}, helperEnvironment(Helper::Alert),
-                                  dialogMessage(dialog), std::nullopt);
-  if (!run.started) return stderrDialogs.run(dialog);
+int programRun(const common::Dialog& dialog) {
+  const auto program = besideExecutable(common::kAlertProgram);
+  if (!program) return common::stderrDialogs.run(dialog);
+  const HelperRun run =
+      runHelper(*program, {*program, common::kAskMode}, helperEnvironment(Helper::Alert),
+                common::dialogMessage(dialog), std::nullopt);
+  if (!run.started) return common::stderrDialogs.run(dialog);
   const auto count = static_cast<int>(dialog.buttons.empty() ? 1 : dialog.buttons.size());
   return run.exitStatus && *run.exitStatus < count ? *run.exitStatus : -1;
 }
 
 }  // namespace
 
-const DialogBackend programDialogs{displayReachable, programRun};
+bool displayReachable() {
+  return waylandScreens.reachable() || x11Screens.reachable();
+}
 
-void replaceWithFatalDialog(const Dialog& dialog) {
+const common::DialogBackend programDialogs{displayReachable, programRun};
+
+void replaceWithFatalDialog(const common::Dialog& dialog) {
   if (!displayReachable()) return;
-  const auto program = besideExecutable(kAlertProgram);
+  const auto program = besideExecutable(common::kAlertProgram);
   if (!program) return;
   // The process keeps the launcher's command line after the mode, as it
   // did while the launcher showed its own alerts: it still reads as the run
   // that it ends, without the token of a link. The dialog itself goes
   // through the pipe.
-  std::vector<std::string> argv{*program, kFatalMode, kRunMarker};
+  std::vector<std::string> argv{*program, common::kFatalMode, common::kRunMarker};
   const std::vector<std::string> run = withoutLinkQueries(ownCommandLine());
   argv.insert(argv.end(), run.begin(), run.end());
-  replaceProcessFed(*program, argv, helperEnvironment(Helper::Alert), dialogMessage(dialog));
+  replaceProcessFed(*program, argv, helperEnvironment(Helper::Alert),
+                    common::dialogMessage(dialog));
 }
 
 }  // namespace kestrune::platform

@@ -14,6 +14,6 @@ inline constexpr const char* kFetchProgram = "kestrune-fetch";
 // `postJson` in the fetch program, waited for without a limit of its own.
 // A program that cannot be started, that dies or that answers nothing
 // readable counts as a transport error.
-HttpAnswer postJsonInFetchProgram(const HttpRequest& request);
+common::HttpAnswer postJsonInFetchProgram(const common::HttpRequest& request);
 
 }  // namespace kestrune::platform

@@ -6,14 +6,14 @@
 
 namespace kestrune::platform {
 
-HttpAnswer postJsonInFetchProgram(const HttpRequest& request) {
-  const HttpAnswer failed{true, std::nullopt, 0};
+common::HttpAnswer postJsonInFetchProgram(const common::HttpRequest& request) {
+  const common::HttpAnswer failed{true, std::nullopt, 0};
   const auto program = besideExecutable(kFetchProgram);
   if (!program) return failed;
   HelperRun run = runHelper(*program, {*program}, helperEnvironment(Helper::Fetch),
-                            requestMessage(request), kAnswerMessageLimit);
+                            common::requestMessage(request), common::kAnswerMessageLimit);
   if (!run.started || run.exitStatus != 0 || run.outputCut) return failed;
-  return answerFrom(std::move(run.output)).value_or(failed);
+  return common::answerFrom(std::move(run.output)).value_or(failed);
 }
 
 }  // namespace kestrune::platform

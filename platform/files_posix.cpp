@@ -33,19 +33,19 @@ constexpr int kLooks = 3;
 // path is looked at before it is opened, so that no device or FIFO is ever
 // opened, and again after, so that a swap in between is noticed; the open
 // itself never waits.
-Descriptor openPlain(const std::string& path, std::size_t limit, struct stat& info) {
+common::Descriptor openPlain(const std::string& path, std::size_t limit, struct stat& info) {
   for (int look = 0; look < kLooks; ++look) {
     struct stat before {};
     if (::stat(path.c_str(), &before) != 0 || !isRegularOfAtMost(before, limit)) {
-      return Descriptor();
+      return common::Descriptor();
     }
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (!file.valid() || ::fstat(file.get(), &info) != 0) return Descriptor();
+    common::Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!file.valid() || ::fstat(file.get(), &info) != 0) return common::Descriptor();
     if (info.st_dev == before.st_dev && info.st_ino == before.st_ino) {
-      return isRegularOfAtMost(info, limit) ? std::move(file) : Descriptor();
+      return isRegularOfAtMost(info, limit) ? std::move(file) : common::Descriptor();
     }
   }
-  return Descriptor();
+  return common::Descriptor();
 }
 
 // Copies `length` bytes from `offset` in the kernel, else through a chunk.
@@ -68,7 +68,7 @@ bool copyRange(int in, int out, off_t offset, off_t length) {
     if (n < 0) return false;
     if (n == 0) return true;
     if (::lseek(out, to, SEEK_SET) < 0 ||
-        !writeAll(out, std::string(chunk.data(), static_cast<std::size_t>(n)))) {
+        !common::writeAll(out, std::string(chunk.data(), static_cast<std::size_t>(n)))) {
       return false;
     }
     from += n, to += n, length -= n;
@@ -129,11 +129,11 @@ class PendingFile {
  public:
   PendingFile(const std::string& target, Access access) : target_(target) {
     const mode_t mode = access == Access::OwnerOnly ? 0600 : 0666;
-    file_ =
-        Descriptor(::open(parentFolder(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+    file_ = common::Descriptor(
+        ::open(common::parentFolder(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
     if (file_.get() >= 0) return;
     name_ = target + ".XXXXXX";
-    file_ = Descriptor(::mkostemp(name_.data(), O_CLOEXEC));
+    file_ = common::Descriptor(::mkostemp(name_.data(), O_CLOEXEC));
     if (file_.get() < 0) {
       name_.clear();
       return;
@@ -179,7 +179,7 @@ class PendingFile {
 
   std::string target_;
   std::string name_;  // empty while the file has no name
-  Descriptor file_;
+  common::Descriptor file_;
 };
 
 }  // namespace
@@ -187,7 +187,7 @@ class PendingFile {
 bool makeFolders(const std::string& path) {
   if (path.empty()) return false;
   if (entryAt(path) == Entry::Folder) return true;
-  const std::string parent = parentFolder(path);
+  const std::string parent = common::parentFolder(path);
   if (parent != path && parent != "." && parent != "/") makeFolders(parent);
   return ::mkdir(path.c_str(), 0777) == 0 || entryAt(path) == Entry::Folder;
 }
@@ -205,22 +205,22 @@ bool isPlainFile(const std::string& path, std::size_t limit) {
 
 std::optional<std::string> readFile(const std::string& path, std::size_t limit) {
   struct stat info {};
-  Descriptor file = openPlain(path, limit, info);
+  common::Descriptor file = openPlain(path, limit, info);
   if (!file.valid()) return std::nullopt;
   // A file that grows while it is read is still held to the limit.
-  return readAll(file.get(), limit);
+  return common::readAll(file.get(), limit);
 }
 
 bool writeFileAtomically(const std::string& path, const std::string& bytes, Access access) {
   PendingFile file(path, access);
-  return file.fd() >= 0 && writeAll(file.fd(), bytes) && file.place(true);
+  return file.fd() >= 0 && common::writeAll(file.fd(), bytes) && file.place(true);
 }
 
 // A copy does not wait for the disk: its source is still there, and every
 // open makes it anew. The wait was most of a connection file's opening.
 bool copyFile(const std::string& from, const std::string& to) {
   struct stat info {};
-  Descriptor source = openPlain(from, std::numeric_limits<std::size_t>::max(), info);
+  common::Descriptor source = openPlain(from, std::numeric_limits<std::size_t>::max(), info);
   if (source.get() < 0) return false;
   PendingFile copy(to, Access::OwnerOnly);
   return copy.fd() >= 0 && copyData(source.get(), copy.fd(), info.st_size) && copy.place(false);

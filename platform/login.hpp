@@ -2,12 +2,12 @@
 // through the alert program.
 #pragma once
 
-#include "common/login.hpp"
+#include "common/login_types.hpp"
 
 namespace kestrune::platform {
 
 // Shows the dialog in the alert program, which answers on its standard
 // output, never on a command line, in an environment or on disk.
-LoginAnswer askLogin(const LoginDialog& dialog);
+common::LoginAnswer askLogin(const common::LoginDialog& dialog);
 
 }  // namespace kestrune::platform

@@ -1,8 +1,11 @@
-// Where things are: the user's folders and the launcher's own bundle.
+// Where things are: the user's folders and the programs beside the
+// launcher's executable (the bundle itself: common/bundle.hpp).
 #pragma once
 
 #include <optional>
 #include <string>
+
+#include "common/bundle.hpp"
 
 namespace kestrune::platform {
 
@@ -16,19 +19,10 @@ std::optional<std::string> accountHome();
 // nothing when the list names none or is no plain file.
 std::optional<std::string> desktopDownloadsFolder();
 
-// Full path of the running executable.
-std::optional<std::string> executablePath();
-
-// `path` without its last component ("/a/b/c" gives "/a/b").
-std::string parentFolder(const std::string& path);
-
 // `folder` and `name` joined by one slash.
 std::string joinPath(const std::string& folder, const std::string& name);
 
 // The program `name` in the running executable's folder.
 std::optional<std::string> besideExecutable(const std::string& name);
-
-// The bundle root: the folder above the executable's folder.
-std::optional<std::string> bundleRoot();
 
 }  // namespace kestrune::platform

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <vector>
 
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
@@ -43,35 +42,15 @@ std::optional<std::string> desktopDownloadsFolder() {
   return dir;
 }
 
-std::optional<std::string> executablePath() {
-  std::vector<char> buffer(4096);
-  const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
-  if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) return std::nullopt;
-  return std::string(buffer.data(), static_cast<std::size_t>(length));
-}
-
-std::string parentFolder(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 std::string joinPath(const std::string& folder, const std::string& name) {
   if (!folder.empty() && folder.back() == '/') return folder + name;
   return folder + "/" + name;
 }
 
 std::optional<std::string> besideExecutable(const std::string& name) {
-  const auto executable = executablePath();
+  const auto executable = common::executablePath();
   if (!executable) return std::nullopt;
-  return joinPath(parentFolder(*executable), name);
-}
-
-std::optional<std::string> bundleRoot() {
-  const auto executable = executablePath();
-  if (!executable) return std::nullopt;
-  return parentFolder(parentFolder(*executable));
+  return joinPath(common::parentFolder(*executable), name);
 }
 
 }  // namespace kestrune::platform

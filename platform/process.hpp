@@ -12,7 +12,7 @@
 
 namespace kestrune::platform {
 
-// `replaceProcess` with the environment `environment` ("NAME=VALUE"
+// `common::replaceProcess` with the environment `environment` ("NAME=VALUE"
 // entries) and `input` waiting on the program's standard input, in a pipe.
 // Returns only when that fails (standard input is then closed).
 void replaceProcessFed(const std::string& path, const std::vector<std::string>& argv,

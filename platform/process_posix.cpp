@@ -26,16 +26,16 @@ int aboveStandard(int fd) {
 
 // The read end of a pipe that holds `bytes`, and the writer that feeds it
 // when they are more than the pipe's buffer can take at once.
-struct FedPipe {
+struct InputPipe {
   int readEnd = -1;
   pid_t writer = -1;
 };
 
-std::optional<FedPipe> pipeFedWith(const std::string& bytes) {
-  if (auto held = pipeHolding(bytes)) {
+std::optional<InputPipe> inputPipeWith(const std::string& bytes) {
+  if (auto held = common::pipeHolding(bytes)) {
     const int readEnd = aboveStandard(held->release());
     if (readEnd < 0) return std::nullopt;
-    return FedPipe{readEnd, -1};
+    return InputPipe{readEnd, -1};
   }
   // Too large for one buffer: a writer of its own feeds the pipe while the
   // program reads it (a write into a pipe whose reader is gone ends only
@@ -45,7 +45,7 @@ std::optional<FedPipe> pipeFedWith(const std::string& bytes) {
   const pid_t writer = ::fork();
   if (writer == 0) {
     ::close(ends[0]);
-    _exit(writeAll(ends[1], bytes) ? 0 : 1);
+    _exit(common::writeAll(ends[1], bytes) ? 0 : 1);
   }
   ::close(ends[1]);
   const int readEnd = aboveStandard(ends[0]);
@@ -53,26 +53,26 @@ std::optional<FedPipe> pipeFedWith(const std::string& bytes) {
     if (readEnd >= 0) ::close(readEnd);
     return std::nullopt;
   }
-  return FedPipe{readEnd, writer};
+  return InputPipe{readEnd, writer};
 }
 
 // While it lives, children can be waited for: a process started with
 // SIGCHLD ignored has its children reaped by the kernel, and their exit
 // statuses are lost. What was there is put back, so that the RDP client
 // inherits it.
-class ChildrenAwaited {
+class DefaultSigchld {
  public:
-  ChildrenAwaited() {
+  DefaultSigchld() {
     struct sigaction waitable {};
     waitable.sa_handler = SIG_DFL;
     sigemptyset(&waitable.sa_mask);
     restore_ = ::sigaction(SIGCHLD, &waitable, &saved_) == 0;
   }
-  ~ChildrenAwaited() {
+  ~DefaultSigchld() {
     if (restore_) ::sigaction(SIGCHLD, &saved_, nullptr);
   }
-  ChildrenAwaited(const ChildrenAwaited&) = delete;
-  ChildrenAwaited& operator=(const ChildrenAwaited&) = delete;
+  DefaultSigchld(const DefaultSigchld&) = delete;
+  DefaultSigchld& operator=(const DefaultSigchld&) = delete;
 
  private:
   struct sigaction saved_ {};
@@ -83,13 +83,13 @@ class ChildrenAwaited {
 
 void replaceProcessFed(const std::string& path, const std::vector<std::string>& argv,
                        const std::vector<std::string>& environment, const std::string& input) {
-  const auto fed = pipeFedWith(input);
+  const auto fed = inputPipeWith(input);
   if (!fed || ::dup2(fed->readEnd, 0) != 0) return;
   ::close(fed->readEnd);
   // A writer, if one feeds the pipe, stays a child of the program and ends
   // when the program has read everything.
-  const ExecVector vector(argv);
-  const ExecVector entries(environment);
+  const common::ExecVector vector(argv);
+  const common::ExecVector entries(environment);
   ::execve(path.c_str(), vector.data(), entries.data());
   ::close(0);
 }
@@ -100,10 +100,10 @@ constexpr std::size_t kCommandLineLimit = 1024 * 1024;
 std::vector<std::string> ownCommandLine() {
   const int fd = ::open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return {};
-  const auto bytes = readAll(fd, kCommandLineLimit);
+  const auto bytes = common::readAll(fd, kCommandLineLimit);
   ::close(fd);
   if (!bytes) return {};
-  const auto args = splitEnded(*bytes, '\0');
+  const auto args = common::splitEnded(*bytes, '\0');
   return {args.begin(), args.end()};
 }
 
@@ -111,38 +111,38 @@ HelperRun runHelper(const std::string& path, const std::vector<std::string>& arg
                     const std::vector<std::string>& environment, const std::string& input,
                     std::optional<std::size_t> outputLimit) {
   HelperRun run;
-  const ChildrenAwaited awaited;
-  const auto fed = pipeFedWith(input);
+  const DefaultSigchld waitable;
+  const auto fed = inputPipeWith(input);
   if (!fed) return run;
   int output[2] = {-1, -1};
   if (outputLimit && ::pipe2(output, O_CLOEXEC) == 0) {
     output[0] = aboveStandard(output[0]);
     output[1] = aboveStandard(output[1]);
   }
-  SpawnOptions options;
+  common::SpawnOptions options;
   options.input = fed->readEnd;
   options.output = output[1];
   options.environment = environment;
-  std::optional<Spawned> child;
+  std::optional<common::Spawned> child;
   if (!outputLimit || (output[0] >= 0 && output[1] >= 0)) {
-    child = spawnProcess(path, argv, options);
+    child = common::spawnProcess(path, argv, options);
   }
   run.started = child && child->execError == 0;
   ::close(fed->readEnd);
   if (output[1] >= 0) ::close(output[1]);
   if (run.started && output[0] >= 0) {
-    auto collected = readAll(output[0], *outputLimit);
+    auto collected = common::readAll(output[0], *outputLimit);
     run.outputCut = !collected;
     run.output = std::move(collected).value_or(std::string());
   }
   if (output[0] >= 0) ::close(output[0]);
   if (child) {
-    const auto status = awaitProcess(child->pid);
+    const auto status = common::awaitProcess(child->pid);
     if (run.started && status && WIFEXITED(*status)) run.exitStatus = WEXITSTATUS(*status);
   }
   if (fed->writer > 0) {
     if (!run.started) ::kill(fed->writer, SIGKILL);
-    awaitProcess(fed->writer);
+    common::awaitProcess(fed->writer);
   }
   return run;
 }

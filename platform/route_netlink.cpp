@@ -93,7 +93,7 @@ unsigned interfaceIndex(const char* data, std::size_t size) {
 std::optional<std::string> outgoingInterface(const std::string& host) {
   const auto destination = resolve(host);
   if (!destination) return std::nullopt;
-  const Descriptor socket(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
+  const common::Descriptor socket(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
   if (!socket.valid()) return std::nullopt;
   timeval timeout{kAnswerWaitSeconds, 0};
   setsockopt(socket.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);

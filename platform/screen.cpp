@@ -19,11 +19,4 @@ std::optional<MainScreen> mainScreen() {
   return std::nullopt;
 }
 
-bool displayReachable() {
-  for (const ScreenBackend* server : kServers) {
-    if (server->reachable()) return true;
-  }
-  return false;
-}
-
 }  // namespace kestrune::platform

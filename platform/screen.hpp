@@ -7,7 +7,7 @@
 
 namespace kestrune::platform {
 
-struct Frame {
+struct ScreenFrame {
   double x = 0;
   double y = 0;
   double width = 0;
@@ -24,10 +24,10 @@ struct Extents {
 
 // The main screen as a window sees it.
 struct MainScreen {
-  Frame frame;
+  ScreenFrame frame;
   // The part of the screen that panels and docks leave to windows; none
   // when the server does not say.
-  std::optional<Frame> workArea;
+  std::optional<ScreenFrame> workArea;
   // The frame around a normal window; none when the window manager does
   // not say (or there is none).
   Extents decoration;
@@ -35,9 +35,9 @@ struct MainScreen {
 
 // What one display server told of its screens.
 struct ScreenAnswer {
-  bool reached = false;           // a connection to the server was opened
-  std::optional<Frame> main;      // its main screen, when it has one
-  std::optional<Frame> workArea;  // of the main screen
+  bool reached = false;                 // a connection to the server was opened
+  std::optional<ScreenFrame> main;      // its main screen, when it has one
+  std::optional<ScreenFrame> workArea;  // of the main screen
   Extents decoration;
 };
 
@@ -72,9 +72,5 @@ inline constexpr double kWaylandTitleBarAllowance = 40;
 // The main screen of the first server that is reached; nothing when none is
 // reached or it has no screen.
 std::optional<MainScreen> mainScreen();
-
-// True when some display server can be reached, so that a window can be
-// shown.
-bool displayReachable();
 
 }  // namespace kestrune::platform

@@ -114,16 +114,16 @@ bool turned(std::int32_t transform) {
          transform == WL_OUTPUT_TRANSFORM_FLIPPED_270;
 }
 
-std::optional<Frame> frameOf(const Seen& seen) {
+std::optional<ScreenFrame> frameOf(const Seen& seen) {
   if (seen.logical) {
-    return Frame{double(seen.logicalX), double(seen.logicalY), double(seen.logicalWidth),
-                 double(seen.logicalHeight)};
+    return ScreenFrame{double(seen.logicalX), double(seen.logicalY), double(seen.logicalWidth),
+                       double(seen.logicalHeight)};
   }
   if (seen.modeWidth <= 0 || seen.modeHeight <= 0) return std::nullopt;
   const bool swap = turned(seen.transform);
   const double width = swap ? seen.modeHeight : seen.modeWidth;
   const double height = swap ? seen.modeWidth : seen.modeHeight;
-  return Frame{double(seen.x), double(seen.y), width / seen.scale, height / seen.scale};
+  return ScreenFrame{double(seen.x), double(seen.y), width / seen.scale, height / seen.scale};
 }
 
 void release(Seen& seen) {
@@ -134,11 +134,11 @@ void release(Seen& seen) {
 
 // Two round trips: the first brings the globals, the second the events of
 // the output and of its logical description.
-std::optional<Frame> firstOutput(wl_display* display) {
+std::optional<ScreenFrame> firstOutput(wl_display* display) {
   Seen seen;
   seen.registry = wl_display_get_registry(display);
   wl_registry_add_listener(seen.registry, &kRegistryListener, &seen);
-  std::optional<Frame> frame;
+  std::optional<ScreenFrame> frame;
   if (wl_display_roundtrip(display) >= 0 && seen.output != nullptr) {
     wl_output_add_listener(seen.output, &kOutputListener, &seen);
     zxdg_output_v1* logical = nullptr;

@@ -45,44 +45,44 @@ xcb_screen_t* screenAt(xcb_connection_t* connection, int number) {
   return nullptr;
 }
 
-Frame frameOf(std::int16_t x, std::int16_t y, std::uint16_t width, std::uint16_t height) {
-  return Frame{double(x), double(y), double(width), double(height)};
+ScreenFrame frameOf(std::int16_t x, std::int16_t y, std::uint16_t width, std::uint16_t height) {
+  return ScreenFrame{double(x), double(y), double(width), double(height)};
 }
 
 // RandR 1.5: the active monitors, the primary one else the first.
-std::optional<Frame> fromMonitors(xcb_connection_t* connection, xcb_window_t root) {
-  const auto reply = own(xcb_randr_get_monitors_reply(
+std::optional<ScreenFrame> fromMonitors(xcb_connection_t* connection, xcb_window_t root) {
+  const auto reply = common::own(xcb_randr_get_monitors_reply(
       connection, xcb_randr_get_monitors(connection, root, 1), nullptr));
   if (!reply) return std::nullopt;
-  std::optional<Frame> first;
+  std::optional<ScreenFrame> first;
   for (auto monitors = xcb_randr_get_monitors_monitors_iterator(reply.get()); monitors.rem > 0;
        xcb_randr_monitor_info_next(&monitors)) {
     const xcb_randr_monitor_info_t& monitor = *monitors.data;
-    const Frame frame = frameOf(monitor.x, monitor.y, monitor.width, monitor.height);
+    const ScreenFrame frame = frameOf(monitor.x, monitor.y, monitor.width, monitor.height);
     if (monitor.primary) return frame;
     if (!first) first = frame;
   }
   return first;
 }
 
-std::optional<Frame> crtcFrame(xcb_connection_t* connection, xcb_randr_output_t output,
-                               xcb_timestamp_t time) {
-  const auto info = own(xcb_randr_get_output_info_reply(
+std::optional<ScreenFrame> crtcFrame(xcb_connection_t* connection, xcb_randr_output_t output,
+                                     xcb_timestamp_t time) {
+  const auto info = common::own(xcb_randr_get_output_info_reply(
       connection, xcb_randr_get_output_info(connection, output, time), nullptr));
   if (!info || info->connection != XCB_RANDR_CONNECTION_CONNECTED || info->crtc == XCB_NONE) {
     return std::nullopt;
   }
-  const auto crtc = own(xcb_randr_get_crtc_info_reply(
+  const auto crtc = common::own(xcb_randr_get_crtc_info_reply(
       connection, xcb_randr_get_crtc_info(connection, info->crtc, time), nullptr));
   if (!crtc) return std::nullopt;
   return frameOf(crtc->x, crtc->y, crtc->width, crtc->height);
 }
 
 // RandR 1.3: the primary output's CRTC, else the first connected output's.
-std::optional<Frame> fromOutputs(xcb_connection_t* connection, xcb_window_t root) {
-  const auto primary = own(xcb_randr_get_output_primary_reply(
+std::optional<ScreenFrame> fromOutputs(xcb_connection_t* connection, xcb_window_t root) {
+  const auto primary = common::own(xcb_randr_get_output_primary_reply(
       connection, xcb_randr_get_output_primary(connection, root), nullptr));
-  const auto resources = own(xcb_randr_get_screen_resources_current_reply(
+  const auto resources = common::own(xcb_randr_get_screen_resources_current_reply(
       connection, xcb_randr_get_screen_resources_current(connection, root), nullptr));
   if (!resources) return std::nullopt;
   const xcb_timestamp_t time = resources->config_timestamp;
@@ -98,15 +98,15 @@ std::optional<Frame> fromOutputs(xcb_connection_t* connection, xcb_window_t root
   return std::nullopt;
 }
 
-std::optional<Frame> mainMonitor(xcb_connection_t* connection, const xcb_screen_t& screen) {
+std::optional<ScreenFrame> mainMonitor(xcb_connection_t* connection, const xcb_screen_t& screen) {
   const xcb_query_extension_reply_t* randr = xcb_get_extension_data(connection, &xcb_randr_id);
   if (randr != nullptr && randr->present) {
-    const auto version = own(xcb_randr_query_version_reply(
+    const auto version = common::own(xcb_randr_query_version_reply(
         connection, xcb_randr_query_version(connection, 1, 5), nullptr));
     const auto atLeast = [&version](unsigned minor) {
       return version && (version->major_version > 1 || version->minor_version >= minor);
     };
-    std::optional<Frame> frame;
+    std::optional<ScreenFrame> frame;
     if (atLeast(5)) frame = fromMonitors(connection, screen.root);
     if (!frame && atLeast(3)) frame = fromOutputs(connection, screen.root);
     if (frame) return frame;
@@ -120,27 +120,28 @@ constexpr std::uint32_t kMostItems = 256;
 
 std::vector<std::uint32_t> items(xcb_connection_t* connection, xcb_window_t window,
                                  xcb_atom_t property, xcb_atom_t type) {
-  return platform::items(connection, window, property, type, kMostItems);
+  return common::items(connection, window, property, type, kMostItems);
 }
 
-std::optional<Frame> intersection(const Frame& a, const Frame& b) {
+std::optional<ScreenFrame> intersection(const ScreenFrame& a, const ScreenFrame& b) {
   const double left = std::max(a.x, b.x);
   const double top = std::max(a.y, b.y);
   const double right = std::min(a.x + a.width, b.x + b.width);
   const double bottom = std::min(a.y + a.height, b.y + b.height);
   if (right <= left || bottom <= top) return std::nullopt;
-  return Frame{left, top, right - left, bottom - top};
+  return ScreenFrame{left, top, right - left, bottom - top};
 }
 
 // The rectangle of `rects` (x, y, width, height each) that covers most of
 // `monitor`, cut to it.
-std::optional<Frame> largestPart(const std::vector<std::uint32_t>& rects, const Frame& monitor) {
-  std::optional<Frame> best;
+std::optional<ScreenFrame> largestPart(const std::vector<std::uint32_t>& rects,
+                                       const ScreenFrame& monitor) {
+  std::optional<ScreenFrame> best;
   for (std::size_t i = 0; i + 4 <= rects.size(); i += 4) {
     // The items are CARDINALs; a position left of or above the screen's
     // origin is stored as a 32-bit two's complement.
-    const Frame rect{double(std::int32_t(rects[i])), double(std::int32_t(rects[i + 1])),
-                     double(rects[i + 2]), double(rects[i + 3])};
+    const ScreenFrame rect{double(std::int32_t(rects[i])), double(std::int32_t(rects[i + 1])),
+                           double(rects[i + 2]), double(rects[i + 3])};
     const auto part = intersection(rect, monitor);
     if (part && (!best || part->width * part->height > best->width * best->height)) best = part;
   }
@@ -150,17 +151,17 @@ std::optional<Frame> largestPart(const std::vector<std::uint32_t>& rects, const 
 // The work area of the current desktop on `monitor`: the window manager's
 // own for each monitor where it publishes them (Mutter), else the one for
 // the whole screen (every EWMH window manager), cut to the monitor.
-std::optional<Frame> workArea(xcb_connection_t* connection, xcb_window_t root,
-                              const Frame& monitor) {
-  const auto current =
-      items(connection, root, atomNamed(connection, "_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL);
+std::optional<ScreenFrame> workArea(xcb_connection_t* connection, xcb_window_t root,
+                                    const ScreenFrame& monitor) {
+  const auto current = items(
+      connection, root, common::atomNamed(connection, "_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL);
   const std::uint32_t desktop = current.empty() ? 0 : current.front();
-  const auto perMonitor =
-      items(connection, root, atomNamed(connection, "_GTK_WORKAREAS_D" + std::to_string(desktop)),
-            XCB_ATOM_CARDINAL);
+  const auto perMonitor = items(
+      connection, root, common::atomNamed(connection, "_GTK_WORKAREAS_D" + std::to_string(desktop)),
+      XCB_ATOM_CARDINAL);
   if (auto area = largestPart(perMonitor, monitor)) return area;
   const auto whole =
-      items(connection, root, atomNamed(connection, "_NET_WORKAREA"), XCB_ATOM_CARDINAL);
+      items(connection, root, common::atomNamed(connection, "_NET_WORKAREA"), XCB_ATOM_CARDINAL);
   if (whole.size() < 4 * (std::size_t(desktop) + 1)) return std::nullopt;
   return largestPart(
       std::vector<std::uint32_t>(whole.begin() + 4 * desktop, whole.begin() + 4 * desktop + 4),
@@ -174,7 +175,7 @@ constexpr std::chrono::milliseconds kFrameAnswerTime{500};
 bool propertyChanged(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property) {
   const auto until = std::chrono::steady_clock::now() + kFrameAnswerTime;
   for (;;) {
-    while (const auto event = own(xcb_poll_for_event(connection))) {
+    while (const auto event = common::own(xcb_poll_for_event(connection))) {
       if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) continue;
       const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event.get());
       if (change->window == window && change->atom == property) return true;
@@ -190,7 +191,7 @@ bool propertyChanged(xcb_connection_t* connection, xcb_window_t window, xcb_atom
 
 bool supports(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t hint) {
   const auto supported =
-      items(connection, root, atomNamed(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM);
+      items(connection, root, common::atomNamed(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM);
   return hint != XCB_ATOM_NONE &&
          std::find(supported.begin(), supported.end(), hint) != supported.end();
 }
@@ -199,17 +200,18 @@ bool supports(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t hint) 
 // a window that is never mapped (_NET_REQUEST_FRAME_EXTENTS); none when it
 // does not take the request or does not answer in time.
 Extents frameExtents(xcb_connection_t* connection, const xcb_screen_t& screen) {
-  const xcb_atom_t request = atomNamed(connection, "_NET_REQUEST_FRAME_EXTENTS");
+  const xcb_atom_t request = common::atomNamed(connection, "_NET_REQUEST_FRAME_EXTENTS");
   if (!supports(connection, screen.root, request)) return {};
-  const xcb_atom_t extents = atomNamed(connection, "_NET_FRAME_EXTENTS");
+  const xcb_atom_t extents = common::atomNamed(connection, "_NET_FRAME_EXTENTS");
   const xcb_window_t window = xcb_generate_id(connection);
   const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
   xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen.root, 0, 0, 640, 480, 0,
                     XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
                     &events);
-  const xcb_atom_t normal = atomNamed(connection, "_NET_WM_WINDOW_TYPE_NORMAL");
+  const xcb_atom_t normal = common::atomNamed(connection, "_NET_WM_WINDOW_TYPE_NORMAL");
   xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window,
-                      atomNamed(connection, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &normal);
+                      common::atomNamed(connection, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1,
+                      &normal);
   xcb_client_message_event_t message{};
   message.response_type = XCB_CLIENT_MESSAGE;
   message.format = 32;

@@ -15,7 +15,7 @@ namespace {
 
 constexpr double kShortRunLimit = 30.0;
 
-enum class Kind {
+enum class ReportKind {
   Silent,
   Ended,
   Idle,
@@ -30,39 +30,39 @@ enum class Kind {
 };
 
 struct Group {
-  Kind kind;
+  ReportKind kind;
   std::initializer_list<int> statuses;
 };
 
 constexpr Group kGroups[] = {
-    {Kind::Silent, {0, 2, 11, 145}},
-    {Kind::Ended, {1}},
-    {Kind::Idle, {3}},
-    {Kind::LogonTimeout, {4}},
-    {Kind::TakenOver, {5}},
-    {Kind::Password, {10, 132, 134, 148, 149, 152, 154, 155, 157}},
-    {Kind::Failure, {131, 133, 139, 140, 141, 142, 143, 147, 150}},
-    {Kind::Locked, {135}},
-    {Kind::Starting, {160}},
-    {Kind::Unverified, {platform::kCertificateRefusedStatus}},
+    {ReportKind::Silent, {0, 2, 11, 145}},
+    {ReportKind::Ended, {1}},
+    {ReportKind::Idle, {3}},
+    {ReportKind::LogonTimeout, {4}},
+    {ReportKind::TakenOver, {5}},
+    {ReportKind::Password, {10, 132, 134, 148, 149, 152, 154, 155, 157}},
+    {ReportKind::Failure, {131, 133, 139, 140, 141, 142, 143, 147, 150}},
+    {ReportKind::Locked, {135}},
+    {ReportKind::Starting, {160}},
+    {ReportKind::Unverified, {common::kCertificateRefusedStatus}},
 };
 
-Kind kindOf(std::int32_t status) {
+ReportKind kindOf(std::int32_t status) {
   for (const Group& group : kGroups) {
     if (std::find(group.statuses.begin(), group.statuses.end(), status) != group.statuses.end()) {
       return group.kind;
     }
   }
-  return Kind::Code;
+  return ReportKind::Code;
 }
 
 std::string failureMessage(bool broke, std::string_view retry) {
-  const base::Around& text = broke ? base::kLongRunFailureReport : base::kShortRunFailureReport;
-  return base::around(text, retry) + base::kNetworkAdvice;
+  const base::TextPieces& text = broke ? base::kLongRunFailureReport : base::kShortRunFailureReport;
+  return base::fillIn(text, retry) + base::kNetworkAdvice;
 }
 
 std::string codeMessage(std::int32_t status, std::string_view retry) {
-  return base::around(base::kCodeReport, std::to_string(status)).append(retry) +
+  return base::fillIn(base::kCodeReport, std::to_string(status)).append(retry) +
          base::kCodeReportEnd;
 }
 
@@ -101,36 +101,38 @@ bool isLongRun(const std::optional<std::string>& start, double now) {
 
 bool sessionBroke(const std::optional<std::string>& established,
                   const std::optional<std::string>& start, double now) {
-  if (established == platform::kEstablished) return true;
-  if (established == platform::kNotEstablished) return false;
+  if (established == common::kEstablished) return true;
+  if (established == common::kNotEstablished) return false;
   return isLongRun(start, now);
 }
 
 std::optional<std::string> exitMessage(std::int32_t status, bool broke, bool fromFile) {
   const std::string_view retry = fromFile ? base::kFileRetryPhrase : base::kRetryPhrase;
-  const auto retryMessage = [retry](const base::Around& text) { return base::around(text, retry); };
+  const auto retryMessage = [retry](const base::TextPieces& text) {
+    return base::fillIn(text, retry);
+  };
   switch (kindOf(status)) {
-    case Kind::Silent:
+    case ReportKind::Silent:
       return std::nullopt;
-    case Kind::Ended:
+    case ReportKind::Ended:
       return retryMessage(base::kEndedReport);
-    case Kind::Idle:
+    case ReportKind::Idle:
       return retryMessage(base::kIdleReport);
-    case Kind::LogonTimeout:
+    case ReportKind::LogonTimeout:
       return retryMessage(base::kLogonTimeoutReport);
-    case Kind::TakenOver:
+    case ReportKind::TakenOver:
       return retryMessage(base::kTakenOverReport);
-    case Kind::Password:
+    case ReportKind::Password:
       return retryMessage(base::kPasswordReport);
-    case Kind::Failure:
+    case ReportKind::Failure:
       return failureMessage(broke, retry);
-    case Kind::Locked:
+    case ReportKind::Locked:
       return base::kLockedReport;
-    case Kind::Starting:
+    case ReportKind::Starting:
       return retryMessage(base::kStartingReport);
-    case Kind::Unverified:
+    case ReportKind::Unverified:
       return retryMessage(base::kUnverifiedReport);
-    case Kind::Code:
+    case ReportKind::Code:
       break;
   }
   return codeMessage(status, retry);
@@ -146,10 +148,10 @@ std::optional<std::string> variable(const char* name) {
 }  // namespace
 
 void exitReport(std::string_view statusText) {
-  const bool broke = sessionBroke(variable(platform::kEstablishedVariable),
-                                  variable(platform::kStartVariable), base::secondsSince1970());
-  const char* session = std::getenv(platform::kSessionVariable);
-  const bool fromFile = session != nullptr && std::string_view(session) == platform::kFileSession;
+  const bool broke = sessionBroke(variable(common::kEstablishedVariable),
+                                  variable(common::kStartVariable), base::secondsSince1970());
+  const char* session = std::getenv(common::kSessionVariable);
+  const bool fromFile = session != nullptr && std::string_view(session) == common::kFileSession;
   const auto message = exitMessage(parseStatus(statusText), broke, fromFile);
   if (!message) std::exit(0);
   base::alertAndQuit(*message);

@@ -86,16 +86,16 @@ TEST(AdapterCommandLine, SplitsTheListAtLineFeeds) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.bytes);
-    EXPECT_EQ(platform::splitHandover(row.bytes), row.args);
+    EXPECT_EQ(common::splitHandover(row.bytes), row.args);
   }
 }
 
 TEST(AdapterCommandLine, JoinedListSplitsBackUnchanged) {
   const Args args{"/v:h:3389", "", "/p:x y", "/drive:本机传文件,/home/u/Downloads/f"};
-  EXPECT_EQ(platform::handoverText(args),
+  EXPECT_EQ(common::handoverText(args),
             "/v:h:3389\n\n/p:x y\n/drive:本机传文件,/home/u/Downloads/f\n");
-  EXPECT_EQ(platform::splitHandover(platform::handoverText(args)), args);
-  EXPECT_EQ(platform::handoverText({}), "");
+  EXPECT_EQ(common::splitHandover(common::handoverText(args)), args);
+  EXPECT_EQ(common::handoverText({}), "");
 }
 
 // For every list of arguments without a line feed, the client's split gives
@@ -114,7 +114,7 @@ TEST(AdapterCommandLine, SplitUndoesJoinForEveryListWithoutLineFeeds) {
       }
       std::replace(arg.begin(), arg.end(), '\n', 'n');
     }
-    ASSERT_EQ(platform::splitHandover(platform::handoverText(args)), args) << "round " << round;
+    ASSERT_EQ(common::splitHandover(common::handoverText(args)), args) << "round " << round;
   }
 }
 
@@ -123,25 +123,25 @@ TEST(AdapterProgram, PrefersFreeRdp3X11ThenSdlThenFreeRdp2) {
     const char* searchPath;
     std::set<std::string> executables;
     std::optional<std::string> path;
-    Kind kind = Kind::FreeRdp3Sdl;
+    ClientKind kind = ClientKind::FreeRdp3Sdl;
   };
   const Row rows[] = {
-      {"/usr/bin", {"/usr/bin/xfreerdp"}, "/usr/bin/xfreerdp", Kind::FreeRdp2X11},
+      {"/usr/bin", {"/usr/bin/xfreerdp"}, "/usr/bin/xfreerdp", ClientKind::FreeRdp2X11},
       {"/usr/bin", {"/usr/bin/xfreerdp", "/usr/bin/sdl-freerdp3"}, "/usr/bin/sdl-freerdp3"},
       {"/usr/bin",
        {"/usr/bin/sdl-freerdp3", "/usr/bin/xfreerdp3", "/usr/bin/xfreerdp"},
        "/usr/bin/xfreerdp3",
-       Kind::FreeRdp3X11},
+       ClientKind::FreeRdp3X11},
       // the candidate order decides before the folder order
-      {"/a:/b", {"/a/xfreerdp", "/b/xfreerdp3"}, "/b/xfreerdp3", Kind::FreeRdp3X11},
-      {"/a:/b", {"/a/sdl-freerdp", "/b/xfreerdp3"}, "/b/xfreerdp3", Kind::FreeRdp3X11},
+      {"/a:/b", {"/a/xfreerdp", "/b/xfreerdp3"}, "/b/xfreerdp3", ClientKind::FreeRdp3X11},
+      {"/a:/b", {"/a/sdl-freerdp", "/b/xfreerdp3"}, "/b/xfreerdp3", ClientKind::FreeRdp3X11},
       {"/a:/b", {"/a/xfreerdp", "/b/sdl-freerdp"}, "/b/sdl-freerdp"},
       {"/a:/b", {"/b/sdl3-freerdp", "/a/sdl3-freerdp"}, "/a/sdl3-freerdp"},
       {"/a:/b", {"/a/sdl-freerdp", "/b/sdl3-freerdp"}, "/b/sdl3-freerdp"},
-      {"/a/:/b", {"/a/xfreerdp"}, "/a/xfreerdp", Kind::FreeRdp2X11},
-      {":/b", {"./xfreerdp"}, "./xfreerdp", Kind::FreeRdp2X11},
-      {"/b:", {"./xfreerdp"}, "./xfreerdp", Kind::FreeRdp2X11},
-      {"", {"./xfreerdp3"}, "./xfreerdp3", Kind::FreeRdp3X11},
+      {"/a/:/b", {"/a/xfreerdp"}, "/a/xfreerdp", ClientKind::FreeRdp2X11},
+      {":/b", {"./xfreerdp"}, "./xfreerdp", ClientKind::FreeRdp2X11},
+      {"/b:", {"./xfreerdp"}, "./xfreerdp", ClientKind::FreeRdp2X11},
+      {"", {"./xfreerdp3"}, "./xfreerdp3", ClientKind::FreeRdp3X11},
       // nothing usable
       {"/usr/bin", {}, std::nullopt},
       {"/usr/bin", {"/usr/bin/wlfreerdp", "/usr/bin/sdl-freerdp-x86_64"}, std::nullopt},
@@ -244,10 +244,10 @@ TEST(AdapterWindowClass, IsAddedUnlessTheListNamesOne) {
 // (FreeRDP 3.30's build) from its class variables, SDL 3 (Debian 13's
 // 3.15) from its application id.
 TEST(AdapterWindowClass, ReachesTheSdlClientThroughSdlsVariables) {
-  EXPECT_EQ(windowClassVariables(Kind::FreeRdp3Sdl),
+  EXPECT_EQ(windowClassVariables(ClientKind::FreeRdp3Sdl),
             (Args{"SDL_VIDEO_X11_WMCLASS", "SDL_VIDEO_WAYLAND_WMCLASS", "SDL_APP_ID"}));
-  EXPECT_EQ(windowClassVariables(Kind::FreeRdp3X11), Args{});
-  EXPECT_EQ(windowClassVariables(Kind::FreeRdp2X11), Args{});
+  EXPECT_EQ(windowClassVariables(ClientKind::FreeRdp3X11), Args{});
+  EXPECT_EQ(windowClassVariables(ClientKind::FreeRdp2X11), Args{});
 }
 
 // The SDL client's own dialogs hold a refused logon's error for 15 s and
@@ -255,12 +255,12 @@ TEST(AdapterWindowClass, ReachesTheSdlClientThroughSdlsVariables) {
 // which ask nothing once the certificate policy is given.
 TEST(AdapterClientOptions, OnlyTheSdlClientGetsTheConsolesCallbacks) {
   const Args args{"/v:h", "/cert:tofu,deny"};
-  EXPECT_EQ(clientOptions(args, Kind::FreeRdp3Sdl),
+  EXPECT_EQ(clientOptions(args, ClientKind::FreeRdp3Sdl),
             (Args{"/v:h", "/cert:tofu,deny", "+force-console-callbacks"}));
-  EXPECT_EQ(clientOptions({"+force-console-callbacks", "/v:h"}, Kind::FreeRdp3Sdl),
+  EXPECT_EQ(clientOptions({"+force-console-callbacks", "/v:h"}, ClientKind::FreeRdp3Sdl),
             (Args{"+force-console-callbacks", "/v:h"}));
-  EXPECT_EQ(clientOptions(args, Kind::FreeRdp3X11), args);
-  EXPECT_EQ(clientOptions(args, Kind::FreeRdp2X11), args);
+  EXPECT_EQ(clientOptions(args, ClientKind::FreeRdp3X11), args);
+  EXPECT_EQ(clientOptions(args, ClientKind::FreeRdp2X11), args);
 }
 
 TEST(AdapterFreeRdp3, GetsTheListThroughADescriptor) {
@@ -349,10 +349,10 @@ TEST(AdapterHost, BracketsAnIpv6AddressBeforeItsPort) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.arg);
-    for (const Kind kind : {Kind::FreeRdp3X11, Kind::FreeRdp3Sdl}) {
+    for (const ClientKind kind : {ClientKind::FreeRdp3X11, ClientKind::FreeRdp3Sdl}) {
       EXPECT_EQ(withBracketedHost(around({row.arg}), kind), around(row.freeRdp3));
     }
-    EXPECT_EQ(withBracketedHost(around({row.arg}), Kind::FreeRdp2X11), around(row.freeRdp2));
+    EXPECT_EQ(withBracketedHost(around({row.arg}), ClientKind::FreeRdp2X11), around(row.freeRdp2));
   }
 }
 
@@ -377,11 +377,11 @@ TEST(AdapterConnection, ReadsMappedAddressesAsIpv4) {
   const std::uint8_t mapped[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 10, 0, 0, 7};
   std::uint32_t words[4];
   std::memcpy(words, mapped, sizeof words);
-  EXPECT_EQ(platform::endpointFrom(AF_INET6, words, htons(3389)), v4(10, 0, 0, 7, 3389));
-  EXPECT_EQ(platform::endpointFrom(AF_INET, words, htons(80)), v4(0, 0, 0, 0, 80));
+  EXPECT_EQ(common::endpointFrom(AF_INET6, words, htons(3389)), v4(10, 0, 0, 7, 3389));
+  EXPECT_EQ(common::endpointFrom(AF_INET, words, htons(80)), v4(0, 0, 0, 0, 80));
   const std::uint8_t loopback6[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
   std::memcpy(words, loopback6, sizeof words);
-  const TcpEndpoint six = platform::endpointFrom(AF_INET6, words, htons(3389));
+  const TcpEndpoint six = common::endpointFrom(AF_INET6, words, htons(3389));
   EXPECT_EQ(six.family, 6);
   EXPECT_EQ(six.address[15], 1);
   EXPECT_EQ(six.port, 3389);
@@ -527,31 +527,14 @@ TEST(AdapterServer, ReadsTheServerAndGatewayFromTheArguments) {
       {{"/v:"}, {}},
       {{"/v:h", "/g:gw.example"}, {{"h", 3389}, {"gw.example", 443}}},
       {{"/v:h", "/gateway:type:http,g:gw.example:8443,u:me"}, {{"h", 3389}, {"gw.example", 8443}}},
-      {{"/home/u/last.rdp", "/sound"}, {{"file.example", 3395}, {"gw.example", 443}}},
-      {{"/home/u/missing.rdp"}, {}},
+      // The launcher hands over no connection file: a path names nothing.
+      {{"/home/u/last.rdp", "/sound"}, {}},
       {{"", "x", "-x", "/v"}, {}},
-  };
-  const auto readFile = [](const std::string& path) -> std::optional<std::string> {
-    if (path != "/home/u/last.rdp") return std::nullopt;
-    return "screen mode id:i:1\r\nfull address:s:file.example\r\nserver port:i:3395\r\n"
-           "gatewayhostname:s:gw.example\r\n";
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(::testing::PrintToString(row.args));
-    EXPECT_EQ(serverAddresses(row.args, readFile), row.addresses);
+    EXPECT_EQ(serverAddresses(row.args), row.addresses);
   }
-}
-
-TEST(AdapterServer, ReadsConnectionFilesInUtf8AndUtf16) {
-  const std::string text = "full address:s:192.0.2.9:3400\r\nusername:s:me\r\n";
-  std::string utf16 = "\xff\xfe";
-  for (char c : text) utf16 += std::string{c, '\0'};
-  for (const std::string& file : {text, utf16}) {
-    EXPECT_EQ(fileAddresses(file), (std::vector<ServerAddress>{{"192.0.2.9", 3400}}));
-  }
-  EXPECT_EQ(fileAddresses("full address:s:h\nserver port:i:x\n"),
-            (std::vector<ServerAddress>{{"h", 3389}}));
-  EXPECT_EQ(fileAddresses(""), std::vector<ServerAddress>{});
 }
 
 TEST(AdapterFreeRdp2, LogonFailuresInItsLogBecomeTheirOwnStatus) {
@@ -631,7 +614,8 @@ TEST(AdapterExitStatus, CrashesAreReportedOtherSignalsAreNot) {
       {W_EXITCODE(0, SIGKILL), std::nullopt, 128 + SIGKILL},
       {W_EXITCODE(0, SIGPIPE), std::nullopt, 128 + SIGPIPE},
   };
-  for (const Kind kind : {Kind::FreeRdp3X11, Kind::FreeRdp3Sdl, Kind::FreeRdp2X11}) {
+  for (const ClientKind kind :
+       {ClientKind::FreeRdp3X11, ClientKind::FreeRdp3Sdl, ClientKind::FreeRdp2X11}) {
     for (const Row& row : rows) {
       SCOPED_TRACE(row.waitStatus);
       EXPECT_EQ(hookStatus(kind, {row.waitStatus, std::nullopt}), row.hook);
@@ -653,7 +637,7 @@ TEST(AdapterExitStatus, CrashesAreReportedOtherSignalsAreNot) {
 TEST(AdapterExitStatus, SdlConnectionFailedEndedHereAsItsLogOrItsConnectionSays) {
   using std::chrono::milliseconds;
   struct Row {
-    Kind kind;
+    ClientKind kind;
     int status;
     std::optional<milliseconds> sinceConnected;
     std::optional<bool> cancelled;
@@ -661,29 +645,29 @@ TEST(AdapterExitStatus, SdlConnectionFailedEndedHereAsItsLogOrItsConnectionSays)
   };
   const std::optional<bool> unsaid;
   const Row rows[] = {
-      {Kind::FreeRdp3Sdl, 131, milliseconds(0), true, kEndedHereStatus},
-      {Kind::FreeRdp3Sdl, 131, milliseconds(300), true, kEndedHereStatus},
+      {ClientKind::FreeRdp3Sdl, 131, milliseconds(0), true, kEndedHereStatus},
+      {ClientKind::FreeRdp3Sdl, 131, milliseconds(300), true, kEndedHereStatus},
       // cancelled while reconnecting: the user closed the window
-      {Kind::FreeRdp3Sdl, 131, milliseconds(9000), true, kEndedHereStatus},
+      {ClientKind::FreeRdp3Sdl, 131, milliseconds(9000), true, kEndedHereStatus},
       // lost, however soon the client gave up (FreeRDP 3.15 with one
       // reconnect: within the second)
-      {Kind::FreeRdp3Sdl, 131, milliseconds(0), false, 131},
-      {Kind::FreeRdp3Sdl, 131, milliseconds(200), false, 131},
-      {Kind::FreeRdp3Sdl, 131, std::nullopt, false, 131},
+      {ClientKind::FreeRdp3Sdl, 131, milliseconds(0), false, 131},
+      {ClientKind::FreeRdp3Sdl, 131, milliseconds(200), false, 131},
+      {ClientKind::FreeRdp3Sdl, 131, std::nullopt, false, 131},
       // no word from the log: the time from the connection's end
-      {Kind::FreeRdp3Sdl, 131, milliseconds(0), unsaid, kEndedHereStatus},
-      {Kind::FreeRdp3Sdl, 131, kEndedHereWithin, unsaid, kEndedHereStatus},
-      {Kind::FreeRdp3Sdl, 131, kEndedHereWithin + milliseconds(1), unsaid, 131},
-      {Kind::FreeRdp3Sdl, 131, milliseconds(240000), unsaid, 131},
-      {Kind::FreeRdp3Sdl, 131, std::nullopt, unsaid, 131},
+      {ClientKind::FreeRdp3Sdl, 131, milliseconds(0), unsaid, kEndedHereStatus},
+      {ClientKind::FreeRdp3Sdl, 131, kEndedHereWithin, unsaid, kEndedHereStatus},
+      {ClientKind::FreeRdp3Sdl, 131, kEndedHereWithin + milliseconds(1), unsaid, 131},
+      {ClientKind::FreeRdp3Sdl, 131, milliseconds(240000), unsaid, 131},
+      {ClientKind::FreeRdp3Sdl, 131, std::nullopt, unsaid, 131},
       // other statuses keep their meaning
-      {Kind::FreeRdp3Sdl, 134, milliseconds(0), true, 134},
-      {Kind::FreeRdp3Sdl, 135, milliseconds(0), unsaid, 135},
-      {Kind::FreeRdp3Sdl, 141, milliseconds(0), true, 141},
-      {Kind::FreeRdp3Sdl, 1, milliseconds(0), true, 1},
+      {ClientKind::FreeRdp3Sdl, 134, milliseconds(0), true, 134},
+      {ClientKind::FreeRdp3Sdl, 135, milliseconds(0), unsaid, 135},
+      {ClientKind::FreeRdp3Sdl, 141, milliseconds(0), true, 141},
+      {ClientKind::FreeRdp3Sdl, 1, milliseconds(0), true, 1},
       // the other clients' 131 is a failure
-      {Kind::FreeRdp3X11, 131, milliseconds(0), true, 131},
-      {Kind::FreeRdp2X11, 131, milliseconds(0), unsaid, 131},
+      {ClientKind::FreeRdp3X11, 131, milliseconds(0), true, 131},
+      {ClientKind::FreeRdp2X11, 131, milliseconds(0), unsaid, 131},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::to_string(row.status) +
@@ -736,19 +720,20 @@ TEST(AdapterLog, KeepsTheLastErrorFreeRdpSet) {
 // its log), its failure is the report's "cannot verify", whichever status
 // the client chose for it (FreeRDP 3 143, FreeRDP 2 147).
 TEST(AdapterExitStatus, AFailureAfterARefusedCertificateIsTheCertificatesStatus) {
-  for (const Kind kind : {Kind::FreeRdp3X11, Kind::FreeRdp3Sdl, Kind::FreeRdp2X11}) {
+  for (const ClientKind kind :
+       {ClientKind::FreeRdp3X11, ClientKind::FreeRdp3Sdl, ClientKind::FreeRdp2X11}) {
     for (const int status : {131, 143, 147, 1}) {
       SCOPED_TRACE(status);
-      Ending ending{W_EXITCODE(status, 0), std::nullopt};
+      ClientExit ending{W_EXITCODE(status, 0), std::nullopt};
       ending.certificateRefused = true;
-      EXPECT_EQ(hookStatus(kind, ending), platform::kCertificateRefusedStatus);
+      EXPECT_EQ(hookStatus(kind, ending), common::kCertificateRefusedStatus);
       ending.certificateRefused = false;
       EXPECT_EQ(hookStatus(kind, ending), status);
     }
-    Ending clean{W_EXITCODE(0, 0), std::nullopt};
+    ClientExit clean{W_EXITCODE(0, 0), std::nullopt};
     clean.certificateRefused = true;
     EXPECT_EQ(hookStatus(kind, clean), 0);
-    Ending crashed{W_EXITCODE(0, SIGSEGV), std::nullopt};
+    ClientExit crashed{W_EXITCODE(0, SIGSEGV), std::nullopt};
     crashed.certificateRefused = true;
     EXPECT_EQ(hookStatus(kind, crashed), -SIGSEGV);
   }
@@ -853,7 +838,7 @@ TEST(AdapterConnectionHistory, TellsAClosedWindowFromALostSessionFromNoSession) 
     SCOPED_TRACE(row.name);
     ConnectionHistory history;
     for (const Step& step : row.steps) history.record(step.look, origin + milliseconds(step.atMs));
-    const Ending ending = history.ending(0, origin + milliseconds(row.endMs));
+    const ClientExit ending = history.ending(0, origin + milliseconds(row.endMs));
     ASSERT_EQ(ending.sinceConnected.has_value(), row.lastUpMs.has_value());
     if (row.lastUpMs) {
       EXPECT_EQ(*ending.sinceConnected, milliseconds(row.endMs - *row.lastUpMs));

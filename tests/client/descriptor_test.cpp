@@ -9,7 +9,7 @@
 #include "common/descriptor.hpp"
 #include "common/exec.hpp"
 
-namespace kestrune::platform {
+namespace kestrune::common {
 namespace {
 
 bool isOpen(int fd) {
@@ -75,4 +75,4 @@ TEST(ExecVector, PointsAtItsOwnTextsAndEndsWithNull) {
 }
 
 }  // namespace
-}  // namespace kestrune::platform
+}  // namespace kestrune::common

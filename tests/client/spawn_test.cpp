@@ -15,7 +15,7 @@
 #include "common/descriptor_io.hpp"
 #include "common/spawn.hpp"
 
-namespace kestrune::platform {
+namespace kestrune::common {
 namespace {
 
 struct Ended {
@@ -100,4 +100,4 @@ TEST(Spawn, ReportsAProgramThatCannotRun) {
 }
 
 }  // namespace
-}  // namespace kestrune::platform
+}  // namespace kestrune::common

@@ -10,7 +10,7 @@
 namespace kestrune::client {
 namespace {
 
-using platform::WindowSize;
+using common::WindowSize;
 
 const std::vector<std::string> kFitted{"/v:host",
                                        "/size:1280x718",
@@ -20,7 +20,7 @@ const std::vector<std::string> kFitted{"/v:host",
                                        "/drive:本机传文件,/home/ana/Downloads/远程电脑传文件"};
 
 TEST(WindowRequest, FromTheListForTheClientsThatDoNotKeepIt) {
-  const auto request = windowRequest(kFitted, Kind::FreeRdp3X11);
+  const auto request = windowRequest(kFitted, ClientKind::FreeRdp3X11);
   ASSERT_TRUE(request);
   EXPECT_EQ(request->window.width, 1253);
   EXPECT_EQ(request->window.height, 703);
@@ -28,9 +28,9 @@ TEST(WindowRequest, FromTheListForTheClientsThatDoNotKeepIt) {
   EXPECT_EQ(request->remote.height, 718);
   EXPECT_EQ(request->x, 55);
   EXPECT_EQ(request->y, 0);
-  EXPECT_TRUE(windowRequest(kFitted, Kind::FreeRdp3Sdl));
+  EXPECT_TRUE(windowRequest(kFitted, ClientKind::FreeRdp3Sdl));
   // FreeRDP 2 keeps the size and place it is given.
-  EXPECT_FALSE(windowRequest(kFitted, Kind::FreeRdp2X11));
+  EXPECT_FALSE(windowRequest(kFitted, ClientKind::FreeRdp2X11));
 
   struct Row {
     const char* what;
@@ -58,7 +58,7 @@ TEST(WindowRequest, FromTheListForTheClientsThatDoNotKeepIt) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    const auto got = windowRequest(row.args, Kind::FreeRdp3X11);
+    const auto got = windowRequest(row.args, ClientKind::FreeRdp3X11);
     EXPECT_EQ(got.has_value(), row.asked);
     if (got) {
       EXPECT_EQ(got->x, row.x);
@@ -67,7 +67,7 @@ TEST(WindowRequest, FromTheListForTheClientsThatDoNotKeepIt) {
 }
 
 TEST(NeedsPlacing, NewSessionWindowsAndTheRemoteSizeAgainButNotTheUsersSize) {
-  const auto request = windowRequest(kFitted, Kind::FreeRdp3X11);
+  const auto request = windowRequest(kFitted, ClientKind::FreeRdp3X11);
   ASSERT_TRUE(request);
   struct Row {
     const char* what;

@@ -15,11 +15,11 @@
 namespace kestrune::connect_test {
 namespace {
 
+using common::HttpAnswer;
+using common::HttpLimits;
+using common::HttpRequest;
+using common::kHelperBodyLimit;
 using harness::ApiServer;
-using platform::HttpAnswer;
-using platform::HttpLimits;
-using platform::HttpRequest;
-using platform::kHelperBodyLimit;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 using std::chrono::steady_clock;
@@ -36,11 +36,11 @@ Exchange exchange(const ApiServer& api, const HttpLimits& limits) {
   platform::HelperRun run =
       platform::runHelper(KESTRUNE_FETCH_PROGRAM, {KESTRUNE_FETCH_PROGRAM},
                           platform::helperEnvironment(platform::Helper::Fetch),
-                          platform::requestMessage(request), platform::kAnswerMessageLimit);
+                          common::requestMessage(request), common::kAnswerMessageLimit);
   Exchange result;
   result.took = steady_clock::now() - start;
   if (run.started && run.exitStatus == 0 && !run.outputCut) {
-    result.answer = platform::answerFrom(std::move(run.output));
+    result.answer = common::answerFrom(std::move(run.output));
   }
   return result;
 }

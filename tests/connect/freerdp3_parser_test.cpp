@@ -42,7 +42,7 @@ std::string textOf(const rdpSettings* settings, FreeRDP_Settings_Keys_String key
 std::optional<Parsed> parsedByFreeRdp(const std::vector<std::string>& args) {
   int fds[2];
   if (pipe(fds) != 0) return std::nullopt;
-  const std::string text = platform::handoverText(args);
+  const std::string text = common::handoverText(args);
   const bool written = write(fds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
   close(fds[1]);
   if (!written) return std::nullopt;
@@ -76,7 +76,7 @@ std::optional<Parsed> parsedByFreeRdp(const std::vector<std::string>& args) {
   return parsed;
 }
 
-const platform::Credentials kTyped{"ana", "typed 'secret', \"quoted\""};
+const common::Credentials kTyped{"ana", "typed 'secret', \"quoted\""};
 
 struct RoundTrip {
   const char* name;
@@ -190,7 +190,7 @@ TEST(FreeRdp3ParserRefusals, EveryListTheWriterGivesComesBackWhole) {
                                         "a\\b",       "C:\\Apps\\\\", "报表",  "x'",
                                         "'x",         "\"x",          "a b  c"};
   for (const auto& value : values) {
-    const auto list = platform::commaList({{"program:", "||app"}, {"cmd:", value}});
+    const auto list = common::commaList({{"program:", "||app"}, {"cmd:", value}});
     ASSERT_TRUE(list) << value;
     const auto parsed = parsedByFreeRdp({"/v:pc.example", "/app:" + *list});
     ASSERT_TRUE(parsed) << *list;

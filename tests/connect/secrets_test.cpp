@@ -112,8 +112,8 @@ TEST_P(OldTls, ServersStayUnreachableWhateverTheConfigurationAllows) {
     // The fetch program on its own, given the configuration: its own rules
     // still refuse the server.
     const fs::path request = dir.path() / "request";
-    harness::writeFile(request, platform::requestMessage({api.base("https") + "/api/connect/redeem",
-                                                          "application/json", "{}"}));
+    harness::writeFile(request, common::requestMessage({api.base("https") + "/api/connect/redeem",
+                                                        "application/json", "{}"}));
     const Outcome alone =
         harness::runProgram("/bin/sh",
                             {"-c", "exec '" + (bundle.root() / "bin/kestrune-fetch").string() +
@@ -128,7 +128,7 @@ TEST_P(OldTls, ServersStayUnreachableWhateverTheConfigurationAllows) {
   EXPECT_EQ(result["err"], headlessAlert(kUnreachableAlert));
   EXPECT_EQ(result["requests"], 0);
   EXPECT_FALSE(result.contains("handover"));
-  EXPECT_EQ(result["alone"], platform::answerMessageHead({true, std::nullopt, 0}));
+  EXPECT_EQ(result["alone"], common::answerMessageHead({true, std::nullopt, 0}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Secrets, OldTls,

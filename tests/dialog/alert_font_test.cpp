@@ -88,7 +88,7 @@ gboolean inspectAndAnswer(gpointer data) {
 
 struct Shown {
   const char* name;
-  platform::Dialog dialog;
+  common::Dialog dialog;
 };
 
 void PrintTo(const Shown& shown, std::ostream* out) {
@@ -98,27 +98,21 @@ void PrintTo(const Shown& shown, std::ostream* out) {
 class ChineseFont : public testing::TestWithParam<Shown> {
  protected:
   void SetUp() override {
-    if (const std::string reason = harness::xvfbSkipReason(); !reason.empty()) {
-      GTEST_SKIP() << reason;
-    }
+    if (const auto reason = harness::useProgramDisplay(); !reason.empty()) GTEST_SKIP() << reason;
     const char* wanted = std::getenv("KESTRUNE_FONT_LOCALE");
     ASSERT_NE(wanted, nullptr) << "run through CTest, which names the locale";
     // The locale must exist, so that the case is the one a user of it has.
     locale_t probe = newlocale(LC_ALL_MASK, wanted, nullptr);
     ASSERT_NE(probe, nullptr) << wanted << " is not generated (scripts/install-deps makes it)";
     freelocale(probe);
-    static harness::PrivateDisplay display;
-    if (display.name().empty()) GTEST_SKIP() << "could not start an Xvfb of the test's own";
-    setenv("DISPLAY", display.name().c_str(), 1);
-    unsetenv("WAYLAND_DISPLAY");
   }
 };
 
 TEST_P(ChineseFont, DrawsEveryHanCharacterWithTheSimplifiedChineseFont) {
   Seen seen;
   const guint source = g_timeout_add(50, inspectAndAnswer, &seen);
-  ASSERT_TRUE(platform::gtkDialogs.available()) << "GTK could not open the display";
-  platform::gtkDialogs.run(GetParam().dialog);
+  ASSERT_TRUE(helpers::gtkDialogs.available()) << "GTK could not open the display";
+  helpers::gtkDialogs.run(GetParam().dialog);
   if (!seen.found) g_source_remove(source);
   ASSERT_TRUE(seen.found) << "no dialog window appeared (could the display be opened?)";
   int han = 0;

@@ -155,22 +155,16 @@ void PrintTo(const Body& body, std::ostream* out) {
 class AlertWidget : public testing::TestWithParam<Body> {
  protected:
   void SetUp() override {
-    if (const auto reason = harness::xvfbSkipReason(); !reason.empty()) GTEST_SKIP() << reason;
-    // GTK opens its display once per process: one server for all the cases,
-    // of this program alone, so that its windows take no other test's focus.
-    static harness::PrivateDisplay display;
-    if (display.name().empty()) GTEST_SKIP() << "could not start an Xvfb of the test's own";
-    setenv("DISPLAY", display.name().c_str(), 1);
-    unsetenv("WAYLAND_DISPLAY");
+    if (const auto reason = harness::useProgramDisplay(); !reason.empty()) GTEST_SKIP() << reason;
   }
 };
 
 TEST_P(AlertWidget, ShowsTheBodyAsPlainTextUnderTheTitle) {
   const std::string& body = GetParam().text;
-  ASSERT_TRUE(platform::gtkDialogs.available()) << "GTK could not open the display";
+  ASSERT_TRUE(helpers::gtkDialogs.available()) << "GTK could not open the display";
   Seen seen;
   const guint source = g_timeout_add(50, inspectAndAnswer, &seen);
-  const int answer = platform::gtkDialogs.run(base::fatalAlert(body));
+  const int answer = helpers::gtkDialogs.run(base::fatalAlert(body));
   if (!seen.found) g_source_remove(source);
   ASSERT_TRUE(seen.found) << "no alert window appeared (could the display be opened?)";
   EXPECT_EQ(answer, 0);
@@ -220,10 +214,10 @@ INSTANTIATE_TEST_SUITE_P(
 class LongAlertWidget : public AlertWidget {};
 
 TEST_P(LongAlertWidget, KeepsTheHeadingsStyle) {
-  ASSERT_TRUE(platform::gtkDialogs.available()) << "GTK could not open the display";
+  ASSERT_TRUE(helpers::gtkDialogs.available()) << "GTK could not open the display";
   Seen seen;
   const guint source = g_timeout_add(50, inspectAndAnswer, &seen);
-  const int answer = platform::gtkDialogs.run(base::fatalAlert(GetParam().text));
+  const int answer = helpers::gtkDialogs.run(base::fatalAlert(GetParam().text));
   if (!seen.found) g_source_remove(source);
   ASSERT_TRUE(seen.found);
   EXPECT_EQ(answer, 0);

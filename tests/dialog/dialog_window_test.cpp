@@ -10,7 +10,7 @@
 
 #include "tests/process/harness.hpp"
 
-namespace kestrune::platform {
+namespace kestrune::helpers {
 namespace {
 
 namespace fs = std::filesystem;
@@ -97,4 +97,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace kestrune::platform
+}  // namespace kestrune::helpers

@@ -59,6 +59,15 @@ PrivateDisplay::~PrivateDisplay() {
   }
 }
 
+std::string useProgramDisplay() {
+  if (std::string reason = xvfbSkipReason(); !reason.empty()) return reason;
+  static PrivateDisplay display;
+  if (display.name().empty()) return "could not start an Xvfb of the test's own";
+  setenv("DISPLAY", display.name().c_str(), 1);
+  unsetenv("WAYLAND_DISPLAY");
+  return "";
+}
+
 bool waitsForInput(pid_t pid) {
   // The first field of /proc/PID/syscall is the number of the call the
   // thread is blocked in (x86-64: poll 7, ppoll 271), or "running".

@@ -32,6 +32,12 @@ class PrivateDisplay {
   std::string name_;
 };
 
+// For a test program that opens GTK itself, which opens its display once
+// per process: one private display for all of the program's cases, named in
+// DISPLAY (WAYLAND_DISPLAY unset), so that its windows take no other test's
+// focus. "" when it is there, else the reason to skip.
+std::string useProgramDisplay();
+
 // True when the process's main thread is blocked in poll or ppoll, as a
 // toolkit's main loop is while it waits for input and nothing else is due.
 bool waitsForInput(pid_t pid);

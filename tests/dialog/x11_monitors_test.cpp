@@ -17,7 +17,7 @@ namespace {
 struct Layout {
   const char* name;
   std::vector<std::string> monitors;  // xrandr --setmonitor arguments; "*" marks the primary
-  Frame main;
+  ScreenFrame main;
 };
 
 void PrintTo(const Layout& row, std::ostream* out) {
@@ -43,7 +43,7 @@ TEST_P(X11Monitors, MainScreenIsThePrimaryMonitor) {
   const ScreenAnswer answer = x11Screens.ask();
   ASSERT_TRUE(answer.reached);
   ASSERT_TRUE(answer.main);
-  const Frame& want = GetParam().main;
+  const ScreenFrame& want = GetParam().main;
   EXPECT_EQ(answer.main->x, want.x);
   EXPECT_EQ(answer.main->y, want.y);
   EXPECT_EQ(answer.main->width, want.width);

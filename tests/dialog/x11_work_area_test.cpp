@@ -129,7 +129,7 @@ std::vector<long> mappedFrame(Display* display) {
   return sides;
 }
 
-void expectFrame(const std::optional<Frame>& got, const Frame& want) {
+void expectFrame(const std::optional<ScreenFrame>& got, const ScreenFrame& want) {
   ASSERT_TRUE(got);
   EXPECT_EQ(got->x, want.x);
   EXPECT_EQ(got->y, want.y);
@@ -176,7 +176,7 @@ struct Published {
   const char* name;
   std::vector<std::string> monitors;    // xrandr --setmonitor arguments; "*" marks the primary
   std::vector<std::string> properties;  // xprop -root -f NAME 32c -set NAME VALUES
-  std::optional<Frame> workArea;
+  std::optional<ScreenFrame> workArea;
 };
 
 void PrintTo(const Published& row, std::ostream* out) {
@@ -219,19 +219,19 @@ INSTANTIATE_TEST_SUITE_P(
         Published{"NetWorkAreaOfTheCurrentDesktop",
                   {},
                   {"_NET_CURRENT_DESKTOP 1", "_NET_WORKAREA 0,0,1366,768,0,32,1366,736"},
-                  Frame{0, 32, 1366, 736}},
+                  ScreenFrame{0, 32, 1366, 736}},
         Published{"NetWorkAreaCutToTheMainMonitor",
                   {"left 683/180x768/200+0+0", "'*right' 683/180x768/200+683+0"},
                   {"_NET_WORKAREA 0,0,1366,728"},
-                  Frame{683, 0, 683, 728}},
+                  ScreenFrame{683, 0, 683, 728}},
         Published{"GtkWorkAreasOfTheMainMonitor",
                   {"left 683/180x768/200+0+0", "'*right' 683/180x768/200+683+0"},
                   {"_NET_WORKAREA 0,0,1366,768", "_GTK_WORKAREAS_D0 48,0,635,768,683,32,683,736"},
-                  Frame{683, 32, 683, 736}},
+                  ScreenFrame{683, 32, 683, 736}},
         Published{"GtkWorkAreasOfAnotherDesktopAreNotRead",
                   {},
                   {"_NET_WORKAREA 0,0,1366,728", "_GTK_WORKAREAS_D1 0,32,1366,736"},
-                  Frame{0, 0, 1366, 728}},
+                  ScreenFrame{0, 0, 1366, 728}},
         Published{"WorkAreaOffTheMonitor",
                   {"'*left' 683/180x768/200+0+0", "right 683/180x768/200+683+0"},
                   {"_NET_WORKAREA 700,0,666,768"},

@@ -15,9 +15,9 @@
 namespace kestrune {
 namespace {
 
+using common::Credentials;
 using connect::ConnectionFile;
 using connect::Endpoint;
-using platform::Credentials;
 
 std::string utf16(std::string_view ascii, bool bigEndian, bool mark) {
   std::string out = mark ? (bigEndian ? "\xFE\xFF" : "\xFF\xFE") : "";
@@ -925,7 +925,7 @@ INSTANTIATE_TEST_SUITE_P(
 std::vector<std::string> valueLines(const std::string& body) {
   const auto rest = std::string_view(body).substr(body.find("\n\n") + 2);
   std::vector<std::string> lines;
-  for (const std::string_view line : platform::splitAll(rest, '\n')) lines.emplace_back(line);
+  for (const std::string_view line : common::splitAll(rest, '\n')) lines.emplace_back(line);
   return lines;
 }
 

@@ -19,7 +19,7 @@
 #include <future>
 #include <string>
 
-#include "platform/screen.hpp"
+#include "platform/dialog.hpp"
 
 namespace kestrune::platform {
 namespace {

@@ -18,29 +18,29 @@ namespace kestrune::launch {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::Frame;
+using platform::ScreenFrame;
 
 TEST(DisplayHeight, FromTheScreensAspectRatio) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   struct Row {
-    std::optional<Frame> screen;
+    std::optional<ScreenFrame> screen;
     int height;
   };
   const std::vector<Row> rows = {
-      {Frame{0, 0, 1440, 900}, 800},
-      {Frame{0, 0, 1512, 982}, 830},  // 831.32 halved to 415.66, cut to 415, doubled
-      {Frame{0, 0, 1366, 768}, 718},
-      {Frame{0, 0, 1920, 1080}, 720},
-      {Frame{0, 0, 1280, 1024}, 1024},
-      {Frame{0, 0, 2560, 1600}, 800},
-      {Frame{0, 0, 1080, 1920}, 2274},      // portrait: 2275.55 halved, cut to 1137
-      {Frame{1920, -300, 1512, 982}, 830},  // the origin does not matter
-      {Frame{0, 0, 3024, 1964}, 830},       // only the ratio matters
+      {ScreenFrame{0, 0, 1440, 900}, 800},
+      {ScreenFrame{0, 0, 1512, 982}, 830},  // 831.32 halved to 415.66, cut to 415, doubled
+      {ScreenFrame{0, 0, 1366, 768}, 718},
+      {ScreenFrame{0, 0, 1920, 1080}, 720},
+      {ScreenFrame{0, 0, 1280, 1024}, 1024},
+      {ScreenFrame{0, 0, 2560, 1600}, 800},
+      {ScreenFrame{0, 0, 1080, 1920}, 2274},      // portrait: 2275.55 halved, cut to 1137
+      {ScreenFrame{1920, -300, 1512, 982}, 830},  // the origin does not matter
+      {ScreenFrame{0, 0, 3024, 1964}, 830},       // only the ratio matters
       {std::nullopt, 800},
-      {Frame{}, 800},
-      {Frame{0, 0, 0, 900}, 800},
-      {Frame{0, 0, -1440, 900}, 800},
-      {Frame{0, 0, nan, 900}, 800},
+      {ScreenFrame{}, 800},
+      {ScreenFrame{0, 0, 0, 900}, 800},
+      {ScreenFrame{0, 0, -1440, 900}, 800},
+      {ScreenFrame{0, 0, nan, 900}, 800},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.screen

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace kestrune::platform {
+namespace kestrune::common {
 namespace {
 
 using namespace std::string_literals;
@@ -200,4 +200,4 @@ TEST(AnswerMessage, RefusesAnythingElse) {
 }
 
 }  // namespace
-}  // namespace kestrune::platform
+}  // namespace kestrune::common

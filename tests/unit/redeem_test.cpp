@@ -50,7 +50,7 @@ TEST(RedemptionAddress, HttpsAnyHostHttpOnlyOnIpv4Loopback) {
 
 TEST(RedemptionRequest, PostsOnlyTheTokenAsCompactJson) {
   const std::string token = "abcXYZ0189-_abcdefgh";
-  const platform::HttpRequest request =
+  const common::HttpRequest request =
       redemptionRequest("https://api.kestrune.example/api/connect/redeem", token);
   EXPECT_EQ(request.address, "https://api.kestrune.example/api/connect/redeem");
   EXPECT_EQ(request.contentType, "application/json");
@@ -62,7 +62,7 @@ TEST(RedemptionRequest, PostsOnlyTheTokenAsCompactJson) {
 // either way, 60 s for the whole exchange.
 TEST(RedemptionRequest, AsksForTheUsersLimits) {
   using namespace std::chrono_literals;
-  const platform::HttpRequest request =
+  const common::HttpRequest request =
       redemptionRequest("https://api.kestrune.example/api/connect/redeem", "abcdefghijklmnop");
   EXPECT_EQ(request.limits.connect, 15s);
   EXPECT_EQ(request.limits.noProgress, 15s);

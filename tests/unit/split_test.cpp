@@ -6,7 +6,7 @@
 
 #include "common/split.hpp"
 
-namespace kestrune::platform {
+namespace kestrune::common {
 namespace {
 
 using Pieces = std::vector<std::string_view>;
@@ -41,4 +41,4 @@ TEST(Split, CutsAtNulBytes) {
 }
 
 }  // namespace
-}  // namespace kestrune::platform
+}  // namespace kestrune::common

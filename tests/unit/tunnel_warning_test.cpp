@@ -31,7 +31,7 @@ TEST(IsTunnelInterface, CaseSensitivePrefixTest) {
 }
 
 TEST(NetworkWarning, TitleTwoParagraphsAndConnectAnywayFirst) {
-  const platform::Dialog warning = networkWarning();
+  const common::Dialog warning = networkWarning();
   EXPECT_EQ(warning.title, harness::expected::kAlertTitle);
   EXPECT_EQ(warning.body, harness::expected::kWarningBody);
   EXPECT_EQ(warning.buttons, (std::vector<std::string>{"仍然连接", "先不连"}));

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace kestrune::platform {
+namespace kestrune::common {
 
 struct Dialog {
   std::string title;
@@ -23,6 +23,10 @@ struct DialogBackend {
 // No display: the dialog goes to standard error and takes its default button.
 extern const DialogBackend stderrDialogs;
 
+// Writes a dialog's title and its body to standard error, a line each: what
+// a user without a display gets of any dialog, the sign-in dialog included.
+void printDialog(const std::string& title, const std::string& body);
+
 // The alert program's name in the bundle, and its two ways of running: a
 // fatal dialog (ends with status 1) and a question (ends with the index of
 // the chosen button, kDismissed when none was chosen). The dialog comes on
@@ -34,4 +38,4 @@ inline constexpr const char* kAskMode = "--ask";
 inline constexpr const char* kRunMarker = "--run";
 inline constexpr int kDismissed = 255;
 
-}  // namespace kestrune::platform
+}  // namespace kestrune::common

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace kestrune::platform {
+namespace kestrune::common {
 
 // The longest user name and password the dialog takes, in UTF-16 units.
 inline constexpr std::size_t kUserNameUnits = 256;
@@ -41,4 +41,4 @@ struct LoginAnswer {
 // when the user declined or no display could be opened.
 inline constexpr const char* kLoginMode = "--login";
 
-}  // namespace kestrune::platform
+}  // namespace kestrune::common
