@@ -11,6 +11,18 @@ std::optional<std::string_view> after(std::string_view arg, std::string_view pre
   return arg.substr(prefix.size());
 }
 
+// The gateway in FreeRDP 3's "g:" option: an IPv6 address goes unbracketed
+// there, with its port after the last colon.
+std::optional<ServerAddress> gatewayFrom(std::string_view text) {
+  if (!text.starts_with('[') && text.find(':') != text.rfind(':')) {
+    const std::size_t colon = text.rfind(':');
+    const auto port = common::portFrom(text.substr(colon + 1));
+    if (!port || colon == 0) return std::nullopt;
+    return ServerAddress{std::string(text.substr(0, colon)), *port};
+  }
+  return addressFrom(text, common::kGatewayPort);
+}
+
 }  // namespace
 
 std::optional<ServerAddress> addressFrom(std::string_view text, std::uint16_t port) {
@@ -37,7 +49,7 @@ std::vector<ServerAddress> serverAddresses(const std::vector<std::string>& args)
       // "g:HOST[:PORT]" is one of its comma-separated options.
       for (const std::string_view field : common::splitAll(*options, ',')) {
         if (auto host = after(field, "g:")) {
-          if (auto address = addressFrom(*host, common::kGatewayPort)) {
+          if (auto address = gatewayFrom(*host)) {
             addresses.push_back(*address);
           }
         }

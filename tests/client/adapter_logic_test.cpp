@@ -527,6 +527,9 @@ TEST(AdapterServer, ReadsTheServerAndGatewayFromTheArguments) {
       {{"/v:"}, {}},
       {{"/v:h", "/g:gw.example"}, {{"h", 3389}, {"gw.example", 443}}},
       {{"/v:h", "/gateway:type:http,g:gw.example:8443,u:me"}, {{"h", 3389}, {"gw.example", 8443}}},
+      // FreeRDP 3 takes an IPv6 gateway unbracketed, its port after the last colon.
+      {{"/v:h", "/gateway:g:2001:db8::1:8443"}, {{"h", 3389}, {"2001:db8::1", 8443}}},
+      {{"/gateway:g:[2001:db8::2]:444"}, {{"2001:db8::2", 444}}},
       // The launcher hands over no connection file: a path names nothing.
       {{"/home/u/last.rdp", "/sound"}, {}},
       {{"", "x", "-x", "/v"}, {}},
