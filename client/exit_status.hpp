@@ -11,6 +11,9 @@ namespace kestrune::client {
 // The status given to a hook when no FreeRDP client could be started.
 inline constexpr int kNoClientStatus = 127;
 
+// The wait status of a client that never ran: an exit with kNoClientStatus.
+inline constexpr int kNotStarted = kNoClientStatus << 8;
+
 // FreeRDP's "disconnect by user": what the SDL client's "connection failed"
 // becomes when the session was ended on this side. The exit report is
 // silent for it.

@@ -2,7 +2,6 @@
 // list in a descriptor; it runs the system's FreeRDP client with that list,
 // keeping the password off every command line, waits for it, and then runs
 // the exit hook with the client's exit status.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,14 +11,13 @@
 #include <exception>
 
 #include "client/command_line.hpp"
-#include "client/connection.hpp"
-#include "client/connection_history.hpp"
 #include "client/exit_status.hpp"
 #include "client/freerdp.hpp"
 #include "client/log_scan.hpp"
 #include "client/logon_failure.hpp"
 #include "client/posix.hpp"
 #include "client/server_address.hpp"
+#include "client/watched_run.hpp"
 #include "client/window_fit.hpp"
 #include "common/client_contract.hpp"
 #include "common/core_files.hpp"
@@ -29,94 +27,9 @@
 namespace kestrune::client {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-constexpr int kNotStarted = kNoClientStatus << 8;  // the wait status of an exit with 127
 // The most the argument list may hold; the launcher's holds at most
 // kHandoverLimit bytes.
 constexpr std::size_t kListLimit = 1 << 20;
-// How often the client's connection is looked at while it runs.
-constexpr std::chrono::milliseconds kWatchInterval{200};
-// How often a fitted session window is looked at while it is coming
-// (WindowKeeper::eager); then at the watch's pace, or the keeper's own.
-constexpr std::chrono::milliseconds kFitInterval{50};
-
-void complain(const std::string& text) {
-  withoutSigpipe([&text] {
-    return std::fprintf(stderr, "%s: %s\n", common::kClientName, text.c_str()) >= 0 &&
-           std::fflush(stderr) == 0;
-  });
-}
-
-// How the client is run: what it gets, and the server whose connection is
-// watched on the way. Its standard error is read on the way too, and passed
-// on: FreeRDP 2 names its logon failures there, and every FreeRDP says so
-// there when it refuses a changed certificate.
-struct Launch {
-  std::vector<std::string> argv;
-  common::SpawnOptions io;
-  std::vector<ServerAddress> watched;
-  std::optional<WindowRequest> window;  // the window the client does not keep
-};
-
-// Runs the client and waits for it, watching its connection to the server
-// and reading its log.
-ClientExit run(const Launch& launch, ClientLog* log) {
-  std::optional<common::Descriptor> logRead;
-  common::Descriptor logWrite;
-  common::SpawnOptions io = launch.io;
-  int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) == 0) {
-    // The adapter's end never blocks; the client's end stays blocking.
-    ::fcntl(ends[0], F_SETFL, O_NONBLOCK);
-    logRead.emplace(ends[0]);
-    logWrite = common::Descriptor(ends[1]);
-    io.errorOutput = ends[1];
-  }
-  const auto pid = startChild(launch.argv, io);
-  logWrite.reset();
-  if (!pid) {
-    complain(std::string("cannot start ") + launch.argv[0] + ": " + std::strerror(errno));
-    return {kNotStarted, std::nullopt};
-  }
-  ConnectionHistory history;
-  std::optional<ConnectionWatch> watch;
-  if (!launch.watched.empty()) watch.emplace(*pid, targetsOf(launch.watched));
-  std::optional<WindowKeeper> keeper;
-  if (launch.window) keeper.emplace(*pid, *launch.window);
-  std::optional<std::chrono::milliseconds> interval;
-  if (watch) interval = kWatchInterval;
-  if (keeper) interval = kFitInterval;
-  Clock::time_point nextWatch;
-  // A look that fails counts as no connection seen; it never ends the wait.
-  const auto look = [&] {
-    if (keeper) {
-      keeper->look();
-      const std::chrono::milliseconds calm = watch ? kWatchInterval : WindowKeeper::kCalmInterval;
-      interval = keeper->eager() ? kFitInterval : calm;
-    }
-    const auto now = Clock::now();
-    if (now < nextWatch) return;
-    nextWatch = now + kWatchInterval - kFitInterval / 2;
-    try {
-      if (watch) history.record(watch->look(), Clock::now());
-    } catch (const std::exception&) {
-    }
-  };
-  Relay relay;
-  if (logRead) relay = {logRead->get(), [log](std::string_view bytes) { log->feed(bytes); }};
-  const int waitStatus = waitForChild(*pid, interval, look, relay).value_or(kNotStarted);
-  // What became of a connection still up at the last look: a client that
-  // closed it itself leaves it closing or in TIME_WAIT.
-  look();
-  ClientExit ending = history.ending(waitStatus, Clock::now());
-  if (!watch) ending.established.reset();
-  ending.certificateRefused = log->certificateRefused.found();
-  if (const std::string& error = log->logonFailure.lastError(); !error.empty()) {
-    ending.cancelled = error == kCancelledName;
-  }
-  return ending;
-}
 
 // How FreeRDP is run with `args`; nothing when its input cannot be made.
 std::optional<Launch> launchFor(const Program& program, const std::vector<std::string>& args,
@@ -175,7 +88,7 @@ std::pair<ClientExit, std::optional<int>> runFreeRdp(const Program& program,
       setForClient.push_back(name);
     }
   }
-  const ClientExit ending = run(*launch, &log);
+  const ClientExit ending = runWatched(*launch, &log);
   for (const auto& name : setForClient) ::unsetenv(name.c_str());
   auto status = hookStatus(program.kind, ending);
   if (status && program.kind == ClientKind::FreeRdp2X11) {

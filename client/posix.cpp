@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <thread>
 
 #include "common/client_contract.hpp"
@@ -74,6 +75,13 @@ void withoutSigpipe(const std::function<bool()>& write) {
     ::sigtimedwait(&pipe, nullptr, &now);
   }
   ::sigprocmask(SIG_SETMASK, &saved, nullptr);
+}
+
+void complain(const std::string& text) {
+  withoutSigpipe([&text] {
+    return std::fprintf(stderr, "%s: %s\n", common::kClientName, text.c_str()) >= 0 &&
+           std::fflush(stderr) == 0;
+  });
 }
 
 bool isExecutableFile(const std::string& path) {

@@ -40,6 +40,9 @@ std::optional<int> waitForChild(int pid, const std::optional<std::chrono::millis
 // the adapter by SIGPIPE before its hook.
 void withoutSigpipe(const std::function<bool()>& write);
 
+// Says `text` on standard error, after the adapter's name.
+void complain(const std::string& text);
+
 // Replaces the process with `hook` run with "--exited" and `status`, in the
 // current environment. Returns only when that fails.
 void execHook(const std::string& hook, int status);
