@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -106,6 +107,11 @@ struct FakeSystem {
 
 int exited(int status) {
   return status << 8;
+}
+
+// What the adapter says when the fake hook returns, as one that cannot run.
+std::string hookFailed(int error) {
+  return std::string("cannot run the exit hook ") + kHook + ": " + std::strerror(error);
 }
 
 // Every road ends in the adapter's own status and, where a hook is named and
@@ -246,18 +252,178 @@ TEST(AdapterRun, EndsWithItsOwnStatusAndTheHooks) {
       EXPECT_EQ(system.hook->path, kHook);
       EXPECT_EQ(system.hook->status, *row.hook);
     }
-    // A fake hook returns, as one that cannot run does.
     auto said = row.said;
-    if (row.hook) {
-      said.push_back(std::string("cannot run the exit hook ") + kHook + ": " +
-                     std::strerror(system.execError));
-    }
+    if (row.hook) said.push_back(hookFailed(system.execError));
     ASSERT_EQ(system.complaints.size(), said.size()) << testing::PrintToString(system.complaints);
     for (std::size_t i = 0; i < said.size(); ++i) {
       EXPECT_NE(system.complaints[i].find(said[i]), std::string::npos) << system.complaints[i];
     }
     EXPECT_EQ(system.printed.empty(), row.argv == kArgv);
     EXPECT_EQ(system.listsRead, row.argv == kArgv ? 1 : 0);
+  }
+}
+
+// The password never reaches a command line, which every process can read:
+// FreeRDP 3 reads the whole list from a pipe it inherits, named by its only
+// argument; FreeRDP 2 gets the password alone on its standard input. Either
+// way the pipe is still open when the client starts, and the client gets
+// the list as the adapter shapes it.
+TEST(AdapterRun, HandsTheListOrThePasswordOverInAPipe) {
+  enum class Into { Inherited, Input, None };
+  struct Row {
+    const char* program;
+    std::string list;
+    Into into;
+    std::optional<std::string> piped;  // the pipe's whole bytes, where they are the password's
+    Args arguments;                    // found among the client's arguments
+  };
+  const std::string list = "/v:fd00::5:3390\n/u:user\n/p:secret\n";
+  const Row rows[] = {
+      {"/usr/bin/xfreerdp3",
+       list,
+       Into::Inherited,
+       std::nullopt,
+       {"/v:[fd00::5]:3390", "/p:secret", "/cert:tofu,deny", "/wm-class:Kestrune"}},
+      {"/usr/bin/sdl-freerdp3",
+       list,
+       Into::Inherited,
+       std::nullopt,
+       {"/v:[fd00::5]:3390", "/p:secret", "+force-console-callbacks"}},
+      {"/usr/bin/xfreerdp",
+       list,
+       Into::Input,
+       "secret\n",
+       {"/v:[fd00::5]", "/port:3390", "/from-stdin:force", "/cert:tofu,deny"}},
+      {"/usr/bin/xfreerdp", "/v:fd00::5:3390\n/u:user\n", Into::None, std::nullopt, {"/u:user"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.program + (" " + row.list));
+    FakeSystem system;
+    system.executables = {row.program};
+    system.list.bytes = row.list;
+    system.adapt();
+    ASSERT_TRUE(system.launched);
+    const Launch& launch = *system.launched;
+    for (const auto& arg : launch.argv) EXPECT_EQ(arg.find("secret"), std::string::npos) << arg;
+    EXPECT_EQ(launch.argv.at(0), row.program);
+    ASSERT_EQ(system.piped.size(), row.into == Into::None ? 0U : 1U);
+    EXPECT_TRUE(system.pipesOpenAtRun);
+    Args arguments(launch.argv.begin() + 1, launch.argv.end());
+    switch (row.into) {
+      case Into::Inherited:
+        EXPECT_EQ(launch.argv, Args({row.program, common::argsFromArgument(system.pipeFds[0])}));
+        EXPECT_EQ(launch.io.inherited, system.pipeFds[0]);
+        EXPECT_EQ(launch.io.input, -1);
+        arguments = common::splitHandover(system.piped[0]);
+        break;
+      case Into::Input:
+        EXPECT_EQ(launch.io.input, system.pipeFds[0]);
+        EXPECT_EQ(launch.io.inherited, -1);
+        EXPECT_EQ(system.piped[0], row.piped);
+        break;
+      case Into::None:
+        EXPECT_EQ(launch.io.input, -1);
+        EXPECT_EQ(launch.io.inherited, -1);
+        break;
+    }
+    for (const auto& arg : row.arguments) {
+      EXPECT_NE(std::find(arguments.begin(), arguments.end(), arg), arguments.end()) << arg;
+    }
+    // The connection watched is the server the list names.
+    EXPECT_EQ(launch.watched, std::vector<ServerAddress>({{"fd00::5", 3390}}));
+  }
+}
+
+// The SDL client takes its window's class, and a kept window its drawing,
+// from SDL's variables: the adapter sets them for the client alone, each
+// only where the user has not, and the hook runs in the environment the
+// adapter received, however the client's run ended.
+TEST(AdapterRun, TheClientAloneGetsTheVariablesTheUserDidNotSet) {
+  struct Row {
+    const char* name;
+    const char* program;
+    std::string list;
+    Environment users;  // set before the adapter runs
+    Environment added;  // what the client sees besides
+    bool clientThrows = false;
+  };
+  const std::string fitted = "/v:host\n/size:1920x1080\n/smart-sizing:1200x675\n";
+  const Environment sdlClass{{"SDL_VIDEO_X11_WMCLASS", "Kestrune"},
+                             {"SDL_VIDEO_WAYLAND_WMCLASS", "Kestrune"},
+                             {"SDL_APP_ID", "Kestrune"}};
+  auto withDrawing = sdlClass;
+  withDrawing["SDL_FRAMEBUFFER_ACCELERATION"] = "0";
+  const Row rows[] = {
+      {"the SDL client", "/usr/bin/sdl-freerdp3", "/v:host\n", {}, sdlClass},
+      {"the SDL client's kept window", "/usr/bin/sdl-freerdp3", fitted, {}, withDrawing},
+      {"the user's own",
+       "/usr/bin/sdl-freerdp3",
+       fitted,
+       {{"SDL_APP_ID", "Mine"}, {"SDL_FRAMEBUFFER_ACCELERATION", "1"}},
+       {{"SDL_VIDEO_X11_WMCLASS", "Kestrune"}, {"SDL_VIDEO_WAYLAND_WMCLASS", "Kestrune"}}},
+      {"a run that failed", "/usr/bin/sdl-freerdp3", fitted, {}, withDrawing, true},
+      {"xfreerdp3", "/usr/bin/xfreerdp3", fitted, {}, {}},
+      {"FreeRDP 2", "/usr/bin/xfreerdp", fitted, {}, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FakeSystem system;
+    system.executables = {row.program};
+    system.list.bytes = row.list;
+    system.environment.insert(row.users.begin(), row.users.end());
+    if (row.clientThrows) system.duringRun = [] { throw std::runtime_error("lost"); };
+    const Environment received = system.environment;
+    system.adapt();
+    ASSERT_TRUE(system.launched);
+    auto expected = received;
+    expected.insert(row.added.begin(), row.added.end());
+    EXPECT_EQ(system.clientEnvironment, expected);
+    ASSERT_TRUE(system.hook);
+    auto atHook = system.hook->environment;
+    atHook.erase(common::kEstablishedVariable);
+    EXPECT_EQ(atHook, received);
+  }
+}
+
+// The hook hears whether a session was established, where the client's
+// connection was watched; unknown, a value the adapter received is gone,
+// and the report goes by how long the client ran. The session's log says
+// what the report is told.
+TEST(AdapterRun, TellsTheHookWhetherASessionWasEstablished) {
+  struct Row {
+    std::optional<bool> established;
+    std::optional<std::string> received;  // the variable as the adapter got it
+    std::optional<std::string> told;      // as the hook gets it
+    std::vector<std::string> said;
+  };
+  const std::string ended = "/usr/bin/sdl-freerdp3 ended with 131; the report runs with status 11";
+  const Row rows[] = {
+      {true, std::nullopt, common::kEstablished, {ended + ", after an established session"}},
+      {false,
+       common::kEstablished,
+       common::kNotEstablished,
+       {ended + ", no session having been established"}},
+      {std::nullopt, common::kEstablished, std::nullopt, {}},
+      {std::nullopt, std::nullopt, std::nullopt, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::PrintToString(row.established) + " " +
+                 testing::PrintToString(row.received));
+    FakeSystem system;
+    system.executables = {"/usr/bin/sdl-freerdp3"};
+    if (row.received) system.environment[common::kEstablishedVariable] = *row.received;
+    // A closed window: the SDL client's 131 with FreeRDP's "cancelled".
+    system.ending = {exited(kSdlConnectionFailed), std::nullopt, true};
+    system.ending.established = row.established;
+    system.adapt();
+    ASSERT_TRUE(system.hook);
+    EXPECT_EQ(system.hook->status, kEndedHereStatus);
+    const auto& at = system.hook->environment;
+    const auto told = at.find(common::kEstablishedVariable);
+    EXPECT_EQ(told == at.end() ? std::nullopt : std::optional(told->second), row.told);
+    auto said = row.said;
+    said.push_back(hookFailed(ENOENT));
+    EXPECT_EQ(system.complaints, said);
   }
 }
 
