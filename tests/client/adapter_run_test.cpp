@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "client/adapter.hpp"
+#include "client/command_line.hpp"
 #include "common/client_contract.hpp"
 
 namespace kestrune::client {
@@ -42,6 +43,7 @@ struct FakeSystem {
   int execError = ENOENT;
 
   // What the run did.
+  bool dumpsForbidden = false;
   int listsRead = 0;
   std::vector<std::string> piped;  // the bytes of each pipe made
   std::vector<int> pipeFds;
@@ -59,8 +61,9 @@ struct FakeSystem {
 
   AdapterOperations operations() {
     AdapterOperations system;
-    system.forbidDumps = [] {};
+    system.forbidDumps = [this] { dumpsForbidden = true; };
     system.readList = [this](int fd, std::size_t limit) {
+      EXPECT_TRUE(dumpsForbidden);
       EXPECT_EQ(fd, 3);
       EXPECT_EQ(limit, kListLimit);
       ++listsRead;
@@ -123,11 +126,10 @@ TEST(AdapterRun, EndsWithItsOwnStatusAndTheHooks) {
     std::function<void(FakeSystem&)> setUp;
     int own;
     std::optional<int> hook;        // nothing: no hook runs
-    std::vector<std::string> said;  // the complaints, each found in its own
+    std::vector<std::string> said;  // the complaints, in order
     bool clientRuns = true;
     Args argv = kArgv;
   };
-  const std::string packages = "install freerdp3-x11, freerdp3-sdl or freerdp2-x11";
   const Row rows[] = {
       {"a clean end", [](FakeSystem&) {}, 0, 0, {}},
       {"the client's failure",
@@ -158,8 +160,7 @@ TEST(AdapterRun, EndsWithItsOwnStatusAndTheHooks) {
        127,
        kNoClientStatus,
        {"no FreeRDP client found on PATH (looked for xfreerdp3, sdl-freerdp3, sdl3-freerdp, "
-        "sdl-freerdp, xfreerdp); " +
-        packages},
+        "sdl-freerdp, xfreerdp); install freerdp3-x11, freerdp3-sdl or freerdp2-x11"},
        false},
       {"no PATH: the default search path",
        [](FakeSystem& s) { s.environment.erase("PATH"); },
@@ -254,11 +255,9 @@ TEST(AdapterRun, EndsWithItsOwnStatusAndTheHooks) {
     }
     auto said = row.said;
     if (row.hook) said.push_back(hookFailed(system.execError));
-    ASSERT_EQ(system.complaints.size(), said.size()) << testing::PrintToString(system.complaints);
-    for (std::size_t i = 0; i < said.size(); ++i) {
-      EXPECT_NE(system.complaints[i].find(said[i]), std::string::npos) << system.complaints[i];
-    }
-    EXPECT_EQ(system.printed.empty(), row.argv == kArgv);
+    EXPECT_EQ(system.complaints, said);
+    EXPECT_EQ(system.printed, row.argv == kArgv ? "" : usageText());
+    EXPECT_TRUE(system.dumpsForbidden);
     EXPECT_EQ(system.listsRead, row.argv == kArgv ? 1 : 0);
   }
 }
