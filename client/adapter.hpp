@@ -35,8 +35,7 @@ struct ListRead {
 struct AdapterOperations {
   // No core file of this process, nor of the client (common::forbidDumps).
   std::function<void()> forbidDumps;
-  // Reads all of `fd`, at most `limit` bytes, and closes it after a whole
-  // read.
+  // Reads all of `fd`, at most `limit` bytes, and closes it.
   std::function<ListRead(int fd, std::size_t limit)> readList;
   // The environment: a variable's value (nothing: unset), setting one
   // (false when that fails) and removing one.

@@ -18,11 +18,10 @@ AdapterOperations systemOperations() {
   system.readList = [](int fd, std::size_t limit) {
     errno = 0;
     ListRead read{common::readAll(fd, limit), 0};
-    if (read.bytes) {
-      ::close(fd);
-    } else {
-      read.error = errno;
-    }
+    if (!read.bytes) read.error = errno;
+    // Read or not, the list is done with: what is left of it (the password
+    // among it) must not reach the client or the hook.
+    ::close(fd);
     return read;
   };
   system.variable = [](const std::string& name) -> std::optional<std::string> {
