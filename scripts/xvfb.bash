@@ -39,3 +39,18 @@ start_xvfb() {
   rm -f "$number" "$log"
   return 1
 }
+
+# Ends an Xvfb that start_xvfb started the way it ends cleanly, by SIGTERM,
+# so that it removes its socket in /tmp/.X11-unix and its lock file; by
+# SIGKILL when it has not ended within 3 s.
+stop_xvfb() {
+  local pid=$1 start=$SECONDS state
+  kill -TERM "$pid" 2> /dev/null || return 0
+  while [ $((SECONDS - start)) -lt 3 ]; do
+    state=$(sed -n 's/^[0-9]* (.*) \(.\).*/\1/p' "/proc/$pid/stat" 2> /dev/null)
+    [ -n "$state" ] && [ "$state" != Z ] || break
+    sleep 0.05
+  done
+  kill -KILL "$pid" 2> /dev/null
+  wait "$pid" 2> /dev/null
+}
