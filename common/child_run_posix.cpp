@@ -126,39 +126,51 @@ int pollTimeout(const std::optional<Clock::time_point>& nextLook, bool endWatche
   return wait ? static_cast<int>(wait->count()) : -1;
 }
 
+// What to poll: the pidfd when there is one, then every open stream.
+void pollEntries(int pidfd, const std::vector<Stream>& streams, std::vector<pollfd>* entries) {
+  entries->clear();
+  if (pidfd >= 0) entries->push_back({pidfd, POLLIN, 0});
+  for (const Stream& stream : streams) {
+    if (stream.ours.valid()) {
+      entries->push_back({stream.ours.get(), static_cast<short>(stream.fed ? POLLOUT : POLLIN), 0});
+    }
+  }
+}
+
+// Writes into or reads from each open stream whose entry, from `first` on,
+// the poll found ready.
+void serveReady(const std::vector<pollfd>& entries, std::size_t first,
+                std::vector<Stream>* streams) {
+  std::size_t entry = first;
+  for (Stream& stream : *streams) {
+    if (!stream.ours.valid()) continue;
+    if (entries[entry++].revents == 0) continue;
+    if (stream.fed) {
+      feed(stream);
+    } else {
+      collect(stream);
+    }
+  }
+}
+
 // Serves the pipes and looks at the child until it ends; its wait status.
 std::optional<int> serveUntilEnd(pid_t pid,
                                  const std::function<std::chrono::milliseconds(pid_t)>& watch,
-                                 std::vector<Stream>& streams) {
+                                 std::vector<Stream>* streams) {
   const Descriptor pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
   std::optional<Clock::time_point> nextLook;
   if (watch) nextLook = Clock::now();
   std::vector<pollfd> entries;
   for (;;) {
     if (nextLook && Clock::now() >= *nextLook) nextLook = Clock::now() + watch(pid);
-    entries.clear();
-    if (pidfd.valid()) entries.push_back({pidfd.get(), POLLIN, 0});
-    for (const Stream& stream : streams) {
-      if (stream.ours.valid()) {
-        entries.push_back(
-            {stream.ours.get(), static_cast<short>(stream.fed ? POLLOUT : POLLIN), 0});
-      }
-    }
-    if (::poll(entries.data(), entries.size(), pollTimeout(nextLook, pidfd.valid())) < 0 &&
-        errno != EINTR) {
-      std::this_thread::sleep_for(kUnwatchedInterval);
-    }
-    std::size_t entry = pidfd.valid() ? 1 : 0;
-    for (Stream& stream : streams) {
-      if (!stream.ours.valid()) continue;
-      if (entries[entry++].revents == 0) continue;
-      if (stream.fed) {
-        feed(stream);
-      } else {
-        collect(stream);
-      }
-    }
-    if (pidfd.valid()) {
+    pollEntries(pidfd.get(), *streams, &entries);
+    // A poll that fails (it should not) is a sleep, and a look with waitpid.
+    const bool failed =
+        ::poll(entries.data(), entries.size(), pollTimeout(nextLook, pidfd.valid())) < 0 &&
+        errno != EINTR;
+    if (failed) std::this_thread::sleep_for(kUnwatchedInterval);
+    serveReady(entries, pidfd.valid() ? 1 : 0, streams);
+    if (pidfd.valid() && !failed) {
       if (entries[0].revents != 0) return awaitProcess(pid);
       continue;
     }
@@ -205,7 +217,7 @@ ChildEnd runChild(const std::string& path, const std::vector<std::string>& argv,
   theirs.clear();
   if (!child) return end;
   end.made = true;
-  end.waitStatus = serveUntilEnd(child->pid, run.watch, streams);
+  end.waitStatus = serveUntilEnd(child->pid, run.watch, &streams);
   for (Stream& stream : streams) {
     if (stream.collected && stream.ours.valid()) drain(stream);
     if (stream.cut) end.cut.push_back(stream.number);
