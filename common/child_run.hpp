@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -41,7 +42,9 @@ struct Collected {
 
 // One of the child's descriptors: its number in the child, and what it is.
 struct ChildDescriptor {
-  int number = -1;
+  template <typename What>
+  ChildDescriptor(int number, What what) : number(number), gets(std::move(what)) {}
+  int number;
   std::variant<Passed, Fed, Collected> gets;
 };
 
