@@ -18,7 +18,6 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -124,8 +123,8 @@ std::string lines(int count) {
 }
 
 TEST(ChildRun, FeedsCollectsAndAnswersHowTheChildEnded) {
-  const std::string plain = ::testing::TempDir() + "kestrune-child-run-plain";
-  std::ofstream(plain).put('x');
+  std::string plain = ::testing::TempDir() + "kestrune-child-run-XXXXXX";  // not executable
+  ASSERT_TRUE(Descriptor(::mkstemp(plain.data())).valid());
   const std::string big = pattern(5 << 20);  // more than any pipe buffer holds
   const std::string zeros(4096, '\0');
   // Its pipe enlarged, the last child leaves more than one read takes.
