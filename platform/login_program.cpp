@@ -1,5 +1,7 @@
 // The sign-in dialog from the launcher's side: the alert program is started,
 // the dialog written to it and its answer read back through pipes.
+#include <utility>
+
 #include "common/dialog_types.hpp"
 #include "common/helper_messages.hpp"
 #include "platform/dialog.hpp"
@@ -29,13 +31,14 @@ common::LoginAnswer askLogin(const common::LoginDialog& dialog) {
       runHelper(*program, {*program, common::kLoginMode}, helperEnvironment(Helper::Alert),
                 common::loginMessage(dialog), kAnswerLimit);
   if (!run.started) return {common::LoginOutcome::Failed, {}};
-  const auto credentials = run.exitStatus == 0 && !run.outputCut
+  auto credentials = run.exitStatus == 0 && !run.outputCut
                                ? common::credentialsFrom(run.output)
                                : std::optional<common::Credentials>();
   const bool declined = run.exitStatus == common::kDismissed && run.output.empty();
-  // The answer's bytes are not left in the buffer that read them.
+  // The buffer that read the answer is cleared, and the credentials taken
+  // from it move on to the caller without another copy.
   run.output.assign(run.output.size(), '\0');
-  if (credentials) return {common::LoginOutcome::Answered, *credentials};
+  if (credentials) return {common::LoginOutcome::Answered, std::move(*credentials)};
   // Anything but an answer or the user's no (a signal, another status,
   // output beside a failing status) is a dialog that failed.
   return {declined ? common::LoginOutcome::Declined : common::LoginOutcome::Failed, {}};

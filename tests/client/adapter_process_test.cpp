@@ -54,6 +54,7 @@ exit "${FAKE_END:-0}"
 constexpr const char* kFakeHook = R"(#!/bin/sh
 for arg in "$@"; do printf '%s\n' "$arg"; done > "$FAKE_RECORD/hook"
 /bin/cat /proc/$$/environ > "$FAKE_RECORD/hook-environ"
+for fd in /proc/$$/fd/*; do /bin/readlink "$fd"; done > "$FAKE_RECORD/hook-fds"
 )";
 
 Args sessionList() {
@@ -464,6 +465,24 @@ TEST_F(Adapter, RefusesADescriptorThatIsNotOpen) {
       EXPECT_EQ(hookArgs(), (Args{"--exited", "127"}));
     }
   }
+}
+
+// A list too long to take still holds the password: the hook, and the
+// report it becomes, must not inherit its descriptor.
+TEST_F(Adapter, AListTooLongIsClosedBeforeTheHook) {
+  installFake("xfreerdp");
+  const fs::path list = dir_path() / "long list";
+  writeFile(list, lines(sessionList()) + std::string((1 << 20) + 1, 'x'));
+  const int fd = open(list.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  const Outcome outcome = runProgram(KESTRUNE_CLIENT_ADAPTER,
+                                     {"/args-from:fd:" + std::to_string(fd)}, environment({}), 20s);
+  close(fd);
+  EXPECT_NE(outcome.err.find("more than 1 MiB"), std::string::npos) << outcome.err;
+  EXPECT_FALSE(fs::exists(record() / "xfreerdp"));
+  ASSERT_EQ(hookArgs(), (Args{"--exited", "127"}));
+  const std::string descriptors = readFile(record() / "hook-fds");
+  EXPECT_EQ(descriptors.find(list.string()), std::string::npos) << descriptors;
 }
 
 bool processGone(pid_t pid) {
