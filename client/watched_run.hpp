@@ -11,9 +11,15 @@
 #include "client/log_scan.hpp"
 #include "client/server_address.hpp"
 #include "client/window_fit.hpp"
-#include "common/spawn.hpp"
 
 namespace kestrune::client {
+
+// Descriptors of the adapter's that the client gets; the adapter keeps them
+// open until runWatched returns (-1: none).
+struct ClientDescriptors {
+  int input = -1;      // its standard input
+  int inherited = -1;  // stays open in it, under its own number
+};
 
 // How the client is run: what it gets, and the server whose connection is
 // watched on the way. Its standard error is read on the way too, and passed
@@ -21,7 +27,7 @@ namespace kestrune::client {
 // there when it refuses a changed certificate.
 struct Launch {
   std::vector<std::string> argv;
-  common::SpawnOptions io;
+  ClientDescriptors io;
   std::vector<ServerAddress> watched;
   std::optional<WindowRequest> window;  // the window the client does not keep
 };

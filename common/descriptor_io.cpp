@@ -1,5 +1,6 @@
 #include "common/descriptor_io.hpp"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,7 +20,7 @@ std::optional<std::string> readAll(int fd, std::size_t limit) {
   }
 }
 
-bool writeAll(int fd, const std::string& bytes) {
+bool writeAll(int fd, std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -28,6 +29,20 @@ bool writeAll(int fd, const std::string& bytes) {
     done += static_cast<std::size_t>(n);
   }
   return true;
+}
+
+void withoutSigpipe(const std::function<bool()>& write) {
+  sigset_t pipe, saved;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  ::sigprocmask(SIG_BLOCK, &pipe, &saved);
+  // The signal a failed write left pending is taken, so that it does not
+  // arrive once unblocked.
+  if (!write() && errno == EPIPE) {
+    const timespec now{};
+    ::sigtimedwait(&pipe, nullptr, &now);
+  }
+  ::sigprocmask(SIG_SETMASK, &saved, nullptr);
 }
 
 }  // namespace kestrune::common

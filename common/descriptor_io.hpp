@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kestrune::common {
 
@@ -12,6 +14,11 @@ namespace kestrune::common {
 std::optional<std::string> readAll(int fd, std::size_t limit);
 
 // True when every byte was written.
-bool writeAll(int fd, const std::string& bytes);
+bool writeAll(int fd, std::string_view bytes);
+
+// Runs `write`, which answers whether it worked, with SIGPIPE held off: a
+// write into a pipe whose reader has gone fails with EPIPE instead of
+// ending the process.
+void withoutSigpipe(const std::function<bool()>& write);
 
 }  // namespace kestrune::common

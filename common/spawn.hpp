@@ -1,5 +1,6 @@
 // Starting a program as a child of this process and waiting for its end:
-// the one way the launcher and the RDP client adapter start programs.
+// the one way the launcher and the RDP client adapter start programs
+// (common/child_run.hpp runs one to its end over these).
 #pragma once
 
 #include <sys/types.h>
@@ -10,19 +11,29 @@
 
 namespace kestrune::common {
 
-// What a child gets besides this process's own descriptors. A descriptor of
-// -1 leaves that one as it is; the others are moved onto the standard
-// descriptors in the order input, output, error output, so none of them may
-// be a standard descriptor that an earlier one replaces.
-struct SpawnOptions {
-  int input = -1;        // becomes its standard input
-  int output = -1;       // becomes its standard output
-  int errorOutput = -1;  // becomes its standard error
-  int inherited = -1;    // stays open in it, under its own number
+// What a child gets besides its descriptors.
+struct ChildSetting {
   // Exactly these "NAME=VALUE" entries; nothing: this process's environment.
   std::optional<std::vector<std::string>> environment;
   bool endsWithParent = false;  // killed when this process ends
   std::string execFailure;      // written to its standard error when it cannot run
+};
+
+// One of the child's descriptors: `source`, one of this process's, under
+// the number `number`.
+struct Placement {
+  int number = -1;
+  int source = -1;
+};
+
+// What a child gets. A descriptor of -1 leaves that one as it is. Every
+// descriptor is placed as if at once: a source may be another one's number.
+struct SpawnOptions : ChildSetting {
+  int input = -1;                 // becomes its standard input
+  int output = -1;                // becomes its standard output
+  int errorOutput = -1;           // becomes its standard error
+  int inherited = -1;             // stays open in it, under its own number
+  std::vector<Placement> placed;  // any others, no number twice
 };
 
 // A started child: its id, and the error of its exec when the program could

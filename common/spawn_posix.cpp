@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "common/descriptor.hpp"
@@ -13,28 +14,63 @@
 namespace kestrune::common {
 namespace {
 
-// Moves `fd` onto `target` (or lets it stay open across the exec when it is
-// there already); false when that fails.
-bool place(int fd, int target) {
-  if (fd == -1) return true;
-  if (fd == target) return ::fcntl(fd, F_SETFD, 0) == 0;
-  return ::dup2(fd, target) == target;
+// Every descriptor the child gets, as one list.
+std::vector<Placement> placementsOf(const SpawnOptions& options) {
+  std::vector<Placement> all;
+  const auto add = [&all](int number, int source) {
+    if (source != -1) all.push_back({number, source});
+  };
+  add(STDIN_FILENO, options.input);
+  add(STDOUT_FILENO, options.output);
+  add(STDERR_FILENO, options.errorOutput);
+  add(options.inherited, options.inherited);
+  for (const Placement& placement : options.placed) add(placement.number, placement.source);
+  return all;
+}
+
+// The lowest number above every one in `all`.
+int above(const Placement* all, std::size_t count) {
+  int lowest = 0;
+  for (std::size_t i = 0; i < count; ++i) lowest = std::max(lowest, all[i].number + 1);
+  return lowest;
+}
+
+// Places every descriptor as if at once: each source that is not where it
+// goes is first copied above every number (close-on-exec), then each copy
+// goes to its number; one already there is only kept across the exec.
+bool place(Placement* all, std::size_t count, int high) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (all[i].source == all[i].number) continue;
+    all[i].source = ::fcntl(all[i].source, F_DUPFD_CLOEXEC, high);
+    if (all[i].source < 0) return false;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const Placement& placement = all[i];
+    if (placement.source == placement.number ? ::fcntl(placement.number, F_SETFD, 0) != 0
+                                             : ::dup2(placement.source, placement.number) < 0) {
+      return false;
+    }
+  }
+  return true;
 }
 
 // In the child, between fork and exec: only async-signal-safe calls. The
 // exec's error goes back to the parent through `report` (close-on-exec, so
-// a successful exec closes it without a word).
+// a successful exec closes it without a word); it is moved above every
+// number first, so that no placement replaces it.
 [[noreturn]] void becomeChild(const char* path, char* const* argv, char* const* environment,
-                              const SpawnOptions& options, pid_t parent, int report) {
-  int error = 0;
-  if (options.endsWithParent &&
+                              const SpawnOptions& options, Placement* all, std::size_t count,
+                              pid_t parent, int report) {
+  const int high = above(all, count);
+  const int moved = ::fcntl(report, F_DUPFD_CLOEXEC, high);
+  int error = moved < 0 ? errno : 0;
+  if (moved >= 0) report = moved;
+  if (error == 0 && options.endsWithParent &&
       (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)) {
     error = ESRCH;
-  } else if (!place(options.input, STDIN_FILENO) || !place(options.output, STDOUT_FILENO) ||
-             !place(options.errorOutput, STDERR_FILENO) ||
-             (options.inherited != -1 && ::fcntl(options.inherited, F_SETFD, 0) != 0)) {
-    error = errno;
-  } else {
+  }
+  if (error == 0 && !place(all, count, high)) error = errno;
+  if (error == 0) {
     if (environment) {
       ::execve(path, argv, environment);
     } else {
@@ -71,6 +107,7 @@ std::optional<Spawned> spawnProcess(const std::string& path, const std::vector<s
   const ExecVector vector(argv);
   std::optional<ExecVector> entries;
   if (options.environment) entries.emplace(*options.environment);
+  std::vector<Placement> all = placementsOf(options);
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
   Descriptor reportRead(ends[0]);
@@ -79,8 +116,8 @@ std::optional<Spawned> spawnProcess(const std::string& path, const std::vector<s
   const pid_t pid = ::fork();
   if (pid < 0) return std::nullopt;
   if (pid == 0) {
-    becomeChild(path.c_str(), vector.data(), entries ? entries->data() : nullptr, options, parent,
-                reportWrite.get());
+    becomeChild(path.c_str(), vector.data(), entries ? entries->data() : nullptr, options,
+                all.data(), all.size(), parent, reportWrite.get());
   }
   reportWrite.reset();
   return Spawned{pid, execErrorFrom(reportRead.get())};
