@@ -6,7 +6,7 @@
 #include "client/command_line.hpp"
 #include "client/logon_failure.hpp"
 #include "client/server_address.hpp"
-#include "client/window_fit.hpp"
+#include "client/window_keeper.hpp"
 #include "common/client_contract.hpp"
 
 namespace kestrune::client {

@@ -10,7 +10,7 @@
 #include "client/exit_status.hpp"
 #include "client/log_scan.hpp"
 #include "client/server_address.hpp"
-#include "client/window_fit.hpp"
+#include "client/window_keeper.hpp"
 
 namespace kestrune::client {
 

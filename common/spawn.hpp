@@ -26,14 +26,11 @@ struct Placement {
   int source = -1;
 };
 
-// What a child gets. A descriptor of -1 leaves that one as it is. Every
-// descriptor is placed as if at once: a source may be another one's number.
+// What a child gets: its setting, and the descriptors placed in it (no
+// number twice) besides the ones it inherits. Every descriptor is placed as
+// if at once: a source may be another one's number.
 struct SpawnOptions : ChildSetting {
-  int input = -1;                 // becomes its standard input
-  int output = -1;                // becomes its standard output
-  int errorOutput = -1;           // becomes its standard error
-  int inherited = -1;             // stays open in it, under its own number
-  std::vector<Placement> placed;  // any others, no number twice
+  std::vector<Placement> placed;
 };
 
 // A started child: its id, and the error of its exec when the program could

@@ -14,20 +14,6 @@
 namespace kestrune::common {
 namespace {
 
-// Every descriptor the child gets, as one list.
-std::vector<Placement> placementsOf(const SpawnOptions& options) {
-  std::vector<Placement> all;
-  const auto add = [&all](int number, int source) {
-    if (source != -1) all.push_back({number, source});
-  };
-  add(STDIN_FILENO, options.input);
-  add(STDOUT_FILENO, options.output);
-  add(STDERR_FILENO, options.errorOutput);
-  add(options.inherited, options.inherited);
-  for (const Placement& placement : options.placed) add(placement.number, placement.source);
-  return all;
-}
-
 // The lowest number above every one in `all`.
 int above(const Placement* all, std::size_t count) {
   int lowest = 0;
@@ -107,7 +93,8 @@ std::optional<Spawned> spawnProcess(const std::string& path, const std::vector<s
   const ExecVector vector(argv);
   std::optional<ExecVector> entries;
   if (options.environment) entries.emplace(*options.environment);
-  std::vector<Placement> all = placementsOf(options);
+  // The child moves the sources of its copy.
+  std::vector<Placement> all = options.placed;
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
   Descriptor reportRead(ends[0]);

@@ -32,7 +32,7 @@ Ended run(const std::string& path, const std::vector<std::string>& argv, SpawnOp
   Descriptor writeEnd(::fcntl(ends[1], F_DUPFD_CLOEXEC, 10));
   ::close(ends[0]);
   ::close(ends[1]);
-  options.output = writeEnd.get();
+  options.placed.push_back({STDOUT_FILENO, writeEnd.get()});
   const auto child = spawnProcess(path, argv, options);
   EXPECT_TRUE(child.has_value());
   if (!child) return {};
@@ -64,8 +64,7 @@ TEST(Spawn, GivesTheInputAndTheInheritedDescriptor) {
   const auto extra = pipeHolding("extra");
   ASSERT_TRUE(input && extra);
   SpawnOptions options;
-  options.input = input->get();
-  options.inherited = extra->get();
+  options.placed = {{STDIN_FILENO, input->get()}, {extra->get(), extra->get()}};
   const std::string script = "cat; cat <&" + std::to_string(extra->get());
   const Ended ended = run("/bin/sh", {"sh", "-c", script}, options);
   EXPECT_EQ(ended.output, "fedextra");
@@ -73,8 +72,9 @@ TEST(Spawn, GivesTheInputAndTheInheritedDescriptor) {
 }
 
 TEST(Spawn, ReportsAProgramThatCannotRun) {
-  const std::string plain = ::testing::TempDir() + "kestrune-spawn-plain";
-  Descriptor file(::open(plain.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  // A name of its own, so that runs side by side never remove each other's.
+  std::string plain = ::testing::TempDir() + "kestrune-spawn-plain-XXXXXX";
+  Descriptor file(::mkstemp(plain.data()));
   ASSERT_TRUE(file.valid());
   struct Case {
     std::string path;
@@ -88,7 +88,7 @@ TEST(Spawn, ReportsAProgramThatCannotRun) {
     Descriptor errorRead(ends[0]);
     Descriptor errorWrite(ends[1]);
     SpawnOptions options;
-    options.errorOutput = errorWrite.get();
+    options.placed = {{STDERR_FILENO, errorWrite.get()}};
     options.execFailure = "cannot run\n";
     const Ended ended = run(c.path, {c.path}, options);
     errorWrite.reset();

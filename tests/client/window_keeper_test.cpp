@@ -1,6 +1,6 @@
 // The session window the adapter keeps where FreeRDP 3 does not: what the
 // list asks for, and when a window seen is to be set.
-#include "client/window_fit.hpp"
+#include "client/window_keeper.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "client/window_fit.hpp"
+#include "client/window_keeper.hpp"
 
 #include <algorithm>
 #include <charconv>
