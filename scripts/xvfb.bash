@@ -42,15 +42,19 @@ start_xvfb() {
 
 # Ends an Xvfb that start_xvfb started the way it ends cleanly, by SIGTERM,
 # so that it removes its socket in /tmp/.X11-unix and its lock file; by
-# SIGKILL when it has not ended within 3 s.
+# SIGKILL, and saying so, when it has not ended within 10 s.
 stop_xvfb() {
   local pid=$1 start=$SECONDS state
   kill -TERM "$pid" 2> /dev/null || return 0
-  while [ $((SECONDS - start)) -lt 3 ]; do
+  while :; do
     state=$(sed -n 's/^[0-9]* (.*) \(.\).*/\1/p' "/proc/$pid/stat" 2> /dev/null)
     [ -n "$state" ] && [ "$state" != Z ] || break
+    if [ $((SECONDS - start)) -ge 10 ]; then
+      echo "Xvfb $pid did not end within 10 s of SIGTERM; killed" >&2
+      kill -KILL "$pid" 2> /dev/null
+      break
+    fi
     sleep 0.05
   done
-  kill -KILL "$pid" 2> /dev/null
   wait "$pid" 2> /dev/null
 }
