@@ -14,6 +14,11 @@ start_xvfb() {
   local -n display_out=$1 pid_out=$2
   local tries start number log listen=(-nolisten tcp)
   [ "${4:-}" != tcp ] || listen=(-listen tcp)
+  local tool
+  for tool in Xvfb xdotool; do
+    command -v "$tool" > /dev/null ||
+      { echo "start_xvfb: $tool is not installed (scripts/install-deps --session)" >&2; return 1; }
+  done
   number=$(mktemp "${TMPDIR:-/tmp}/kestrune-xvfb-XXXXXX") || return 1
   log=$number.log
   for tries in 1 2 3; do
